@@ -1,0 +1,93 @@
+#include "device/alias_record.h"
+
+#include "text/text_rules.h"
+
+namespace kelvo {
+namespace {
+
+constexpr std::u16string_view kEmptyAliasReplacement = u"no_alias";
+constexpr std::u16string_view kAllWord = u"ALL";
+constexpr std::u16string_view kAllReplacement = u"xALLx";
+
+std::uint8_t LowByte(char16_t unit) { return static_cast<std::uint8_t>(unit & 0xFF); }
+
+std::uint16_t SumOf(const std::array<std::uint8_t, kAliasTextLength>& text) {
+  unsigned sum = 0;
+  for (std::uint8_t byte : text) sum += byte;
+  return static_cast<std::uint16_t>(sum);
+}
+
+std::u16string WithoutSpaces(std::u16string_view text) {
+  std::u16string result;
+  for (char16_t c : text) {
+    if (c != u' ') result += c;
+  }
+  return result;
+}
+
+}  // namespace
+
+AliasRecord AliasRecord::FromStoredText(std::u16string_view text) {
+  AliasRecord record;
+  for (std::size_t i = 0; i < kAliasTextLength && i < text.size(); ++i) {
+    record.text[i] = LowByte(text[i]);
+  }
+  const std::uint16_t sum = SumOf(record.text);
+  record.checksumHigh = static_cast<std::uint8_t>(sum / 256);
+  record.checksumLow = static_cast<std::uint8_t>(sum % 256);
+  return record;
+}
+
+std::array<std::uint8_t, kAliasTextLength + 2> AliasRecord::Bytes() const {
+  std::array<std::uint8_t, kAliasTextLength + 2> bytes{};
+  for (std::size_t i = 0; i < kAliasTextLength; ++i) bytes[i] = text[i];
+  bytes[kAliasTextLength] = checksumHigh;
+  bytes[kAliasTextLength + 1] = checksumLow;
+  return bytes;
+}
+
+std::u16string AliasTextToStore(std::u16string_view typed) {
+  std::u16string text = WithoutSpaces(Trim(typed));
+  if (text.empty()) text = kEmptyAliasReplacement;
+  if (UpperAscii(text) == kAllWord) text = kAllReplacement;
+  if (text.size() > kAliasTextLength) text.resize(kAliasTextLength);
+  return text;
+}
+
+AliasReadResult ReadAliasRecord(SimpleIo& io) {
+  std::int64_t sum = 0;
+  std::u16string text;
+  bool textReadFailed = false;
+  for (std::size_t i = 0; i < kAliasTextLength; ++i) {
+    const std::int32_t value = io.ReadEEPROM(kAliasTextFirstAddress + static_cast<std::int32_t>(i));
+    if (value < 0) {
+      textReadFailed = true;
+      break;
+    }
+    sum += value;
+    text += static_cast<char16_t>(value);
+  }
+  // The checksum bytes are read in every case and enter the comparison as
+  // returned: a failed read (negative) can never match a sum.
+  const std::int64_t high = io.ReadEEPROM(kAliasChecksumHighAddress);
+  const std::int64_t low = io.ReadEEPROM(kAliasChecksumLowAddress);
+  if (textReadFailed || 256 * high + low != sum) return {};
+  return {true, Trim(text)};
+}
+
+std::int32_t WriteAliasRecord(SimpleIo& io, std::u16string_view typed) {
+  const AliasRecord record = AliasRecord::FromStoredText(AliasTextToStore(typed));
+  const auto bytes = record.Bytes();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::int32_t result =
+        io.WriteEEPROM(kAliasTextFirstAddress + static_cast<std::int32_t>(i), bytes[i]);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+std::int32_t InvalidateAliasRecord(SimpleIo& io) {
+  return io.WriteEEPROM(kAliasChecksumHighAddress, kAliasInvalidMarker);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,66 @@
+#include "device/library_binding.h"
+
+#include "device/simpleio_abi.h"
+
+namespace kelvo {
+namespace {
+
+struct Functions {
+#define SIMPLEIO_MEMBER(Result, Name, Params, Args) abi::Name##Fn Name = nullptr;
+  SIMPLEIO_FUNCTIONS(SIMPLEIO_MEMBER)
+#undef SIMPLEIO_MEMBER
+};
+
+class BoundSimpleIo final : public SimpleIo {
+ public:
+  BoundSimpleIo(std::unique_ptr<SharedLibrary> library, const Functions& functions)
+      : library_(std::move(library)), f_(functions) {}
+
+  std::int32_t InitMCP2200(std::int32_t vendorId, std::int32_t productId) override {
+    return f_.InitMCP2200(vendorId, productId);
+  }
+  std::int32_t IsConnected() override { return f_.IsConnected(); }
+  std::int32_t GetNoOfDevices() override { return f_.GetNoOfDevices(); }
+  std::int32_t SelectDevice(DeviceIndex index) override { return f_.SelectDevice(index); }
+  std::int32_t GetSelectedDevice() override { return f_.GetSelectedDevice(); }
+  std::int32_t ReadEEPROM(std::int32_t address) override { return f_.ReadEEPROM(address); }
+  std::int32_t WriteEEPROM(std::int32_t address, std::int32_t value) override {
+    return f_.WriteEEPROM(address, value);
+  }
+  std::int32_t SetPin(std::int32_t pin) override { return f_.SetPin(pin); }
+  std::int32_t ClearPin(std::int32_t pin) override { return f_.ClearPin(pin); }
+  std::int32_t ReadPinValue(std::int32_t pin) override { return f_.ReadPinValue(pin); }
+  std::uint8_t ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baudRate, std::int32_t rxLedMode,
+                                std::int32_t txLedMode, bool flow, bool uload, bool sspnd,
+                                bool invert) override {
+    return f_.ConfigureMCP2200(ioMap, baudRate, rxLedMode, txLedMode, flow, uload, sspnd, invert);
+  }
+
+ private:
+  std::unique_ptr<SharedLibrary> library_;  // kept open as long as the pointers are used
+  Functions f_;
+};
+
+// Function pointers of different types convert through the library's
+// untyped address; the exported function has exactly the declared type.
+template <typename Fn>
+Fn AsFunction(void* address) {
+  return reinterpret_cast<Fn>(address);
+}
+
+}  // namespace
+
+LibraryLoadResult BindSimpleIo(std::unique_ptr<SharedLibrary> library, std::u16string file) {
+  Functions functions;
+#define SIMPLEIO_BIND(Result, Name, Params, Args)                                    \
+  if (void* address = library->FindFunction(#Name)) {                                 \
+    functions.Name = AsFunction<abi::Name##Fn>(address);                               \
+  } else {                                                                            \
+    return LibraryLoadFailure{std::move(file), #Name, "function not exported"};        \
+  }
+  SIMPLEIO_FUNCTIONS(SIMPLEIO_BIND)
+#undef SIMPLEIO_BIND
+  return std::make_unique<BoundSimpleIo>(std::move(library), functions);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,46 @@
+#pragma once
+// The C interface of a SimpleIO-UM library, exported by plain function name.
+// This is the one place that knows the calling convention: __stdcall in
+// 32-bit Windows builds, the platform's default everywhere else.
+#include <cstdint>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define SIMPLEIO_CALL __stdcall
+#else
+#define SIMPLEIO_CALL
+#endif
+
+#if defined(_WIN32)
+#define SIMPLEIO_EXPORT __declspec(dllexport)
+#else
+#define SIMPLEIO_EXPORT __attribute__((visibility("default")))
+#endif
+
+// X-macro list of every function, with its C result type and parameters.
+// Used to declare exports in our own libraries and to bind them by name.
+#define SIMPLEIO_FUNCTIONS(X)                                                           \
+  X(std::int32_t, InitMCP2200, (std::int32_t vendorId, std::int32_t productId), (vendorId, productId)) \
+  X(std::int32_t, IsConnected, (), ())                                                  \
+  X(std::int32_t, GetNoOfDevices, (), ())                                               \
+  X(std::int32_t, SelectDevice, (std::int32_t index), (index))                          \
+  X(std::int32_t, GetSelectedDevice, (), ())                                            \
+  X(std::int32_t, ReadEEPROM, (std::int32_t address), (address))                        \
+  X(std::int32_t, WriteEEPROM, (std::int32_t address, std::int32_t value), (address, value)) \
+  X(std::int32_t, SetPin, (std::int32_t pin), (pin))                                    \
+  X(std::int32_t, ClearPin, (std::int32_t pin), (pin))                                  \
+  X(std::int32_t, ReadPinValue, (std::int32_t pin), (pin))                              \
+  X(std::uint8_t, ConfigureMCP2200,                                                     \
+    (std::uint8_t ioMap, std::int32_t baudRate, std::int32_t rxLedMode,                 \
+     std::int32_t txLedMode, bool flow, bool uload, bool sspnd, bool invert),           \
+    (ioMap, baudRate, rxLedMode, txLedMode, flow, uload, sspnd, invert))
+
+namespace kelvo::abi {
+#define SIMPLEIO_DECLARE_POINTER(Result, Name, Params, Args) \
+  using Name##Fn = Result(SIMPLEIO_CALL*) Params;
+SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
+#undef SIMPLEIO_DECLARE_POINTER
+}  // namespace kelvo::abi
+
+// Declares the exports of a library that implements the interface.
+#define SIMPLEIO_DECLARE_EXPORT(Result, Name, Params, Args) \
+  extern "C" SIMPLEIO_EXPORT Result SIMPLEIO_CALL Name Params;

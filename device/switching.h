@@ -1,0 +1,23 @@
+#pragma once
+// Switching a box and reading its state. Pin 3 carries the switch state,
+// pin 4 is always driven low. Each operation acts on the device selected
+// just before; none selects, waits or reports. Pin results are not used.
+#include <string>
+
+#include "device/simple_io.h"
+
+namespace kelvo {
+
+inline constexpr std::int32_t kSwitchPin = 3;
+inline constexpr std::int32_t kCompanionPin = 4;
+
+// SetPin(3), ClearPin(4).
+void SwitchOn(SimpleIo& io);
+// ClearPin(3), ClearPin(4).
+void SwitchOff(SimpleIo& io);
+// ReadPinValue(3), ReadPinValue(4): true only for exactly 1 and 0.
+bool IsSwitchedOn(SimpleIo& io);
+// ReadPinValue(3) only: u"ON" for any non-zero value, u"OFF" for 0.
+std::u16string SwitchStateText(SimpleIo& io);
+
+}  // namespace kelvo
