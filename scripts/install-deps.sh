@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing
+# KelvoUSB-C needs. Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config   # the Linux build
+  libgtest-dev libgmock-dev libbenchmark-dev     # tests and benchmarks
+  libhidapi-dev                                  # our SimpleIO-UM for real boxes on Linux
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64        # the Windows builds
+  wine wine64 fonts-wine                         # running the Windows build here
+  xvfb xdotool imagemagick x11-utils             # a real screen, real input, screenshots
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+echo "Installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
