@@ -1,7 +1,6 @@
 #pragma once
-// Telling running programs that a simulated box was plugged in or pulled
-// out, as the system does for a real USB device. Where the system has no
-// such notice (Linux), these do nothing: windows there rescan on their own.
+// Telling running windows that a simulated box was plugged in or pulled out,
+// as Windows does for a real USB device (WM_DEVICECHANGE).
 
 namespace kelvo::sim {
 

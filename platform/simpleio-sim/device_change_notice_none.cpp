@@ -1,8 +1,0 @@
-#include "platform/simpleio-sim/device_change_notice.h"
-
-namespace kelvo::sim {
-
-void AnnounceDeviceArrival() {}
-void AnnounceDeviceRemoval() {}
-
-}  // namespace kelvo::sim
