@@ -27,6 +27,15 @@ T TakeFront(std::deque<T>& queue) {
   return front;
 }
 
+// An answer to another request than `reply` answers: for a READ_EE the
+// reply for the neighbouring address, for anything else a READ_EE reply.
+Report ForeignTo(const Report& reply) {
+  Report foreign{};
+  foreign[0] = static_cast<std::uint8_t>(CommandCode::kReadEeprom);
+  if (reply[0] == foreign[0]) foreign[1] = static_cast<std::uint8_t>(reply[1] ^ 0x01);
+  return foreign;
+}
+
 }  // namespace
 
 EmulatedBox& EmulatedHidBus::AddBox(std::string path, std::u16string serial,
@@ -71,8 +80,9 @@ OpenResult EmulatedHidBus::Open(const std::string& path) {
 WriteOutcome EmulatedHidBus::WriteTo(EmulatedBox& box, const Report& report) {
   if (!box.plugged) return WriteOutcome::kGone;
   journal_.push_back({box.path, report});
-  const bool partial = !box.writeFaults.empty();
-  const bool carriedOut = !partial || TakeFront(box.writeFaults) == WriteFault::kIncompleteCarriedOut;
+  const WriteFault fault = box.writeFaults.empty() ? WriteFault::kNone : TakeFront(box.writeFaults);
+  const bool partial = fault != WriteFault::kNone;
+  const bool carriedOut = fault != WriteFault::kIncompleteIgnored;
   if (carriedOut) {
     if (std::optional<Report> reply = box.firmware.Handle(report)) box.pendingInput.push_back(*reply);
   }
@@ -82,14 +92,18 @@ WriteOutcome EmulatedHidBus::WriteTo(EmulatedBox& box, const Report& report) {
 ReadOutcome EmulatedHidBus::ReadFrom(EmulatedBox& box, Report& into, int timeoutMs) {
   if (!box.plugged) return ReadOutcome::kGone;
   box.readTimeoutsMs.push_back(timeoutMs);
-  if (!box.readFaults.empty()) {
-    const ReadFault fault = TakeFront(box.readFaults);
-    if (fault == ReadFault::kLate) return ReadOutcome::kTimeout;
-    if (!box.pendingInput.empty()) box.pendingInput.pop_front();
-    return fault == ReadFault::kShort ? ReadOutcome::kShort : ReadOutcome::kTimeout;
-  }
+  const ReadFault fault = box.readFaults.empty() ? ReadFault::kOnTime : TakeFront(box.readFaults);
+  if (fault == ReadFault::kLate) return ReadOutcome::kTimeout;  // the reply stays queued
   if (box.pendingInput.empty()) return ReadOutcome::kTimeout;
-  into = TakeFront(box.pendingInput);
+  const Report reply = TakeFront(box.pendingInput);
+  switch (fault) {
+    case ReadFault::kTimeout: return ReadOutcome::kTimeout;
+    case ReadFault::kShort: return ReadOutcome::kShort;
+    case ReadFault::kForeign: into = ForeignTo(reply); return ReadOutcome::kReport;
+    case ReadFault::kOnTime:
+    case ReadFault::kLate: break;
+  }
+  into = reply;
   return ReadOutcome::kReport;
 }
 

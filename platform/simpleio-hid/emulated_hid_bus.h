@@ -16,13 +16,16 @@ namespace kelvo::hid {
 
 // What happens to the next read of a device's connection.
 enum class ReadFault {
+  kOnTime,   // no fault: the reply arrives (to script faults of later reads)
   kTimeout,  // the reply is lost
   kShort,    // part of the reply arrives
   kLate,     // the reply arrives only after this read has timed out
+  kForeign,  // a report arrives that answers another request
 };
 
 // What happens to the next write to a device's connection.
 enum class WriteFault {
+  kNone,               // the whole report goes out (to script faults of later writes)
   kIncompleteIgnored,  // part of the report went out; the chip did nothing
   kIncompleteCarriedOut,  // reported as partial, yet the chip acted on it
 };

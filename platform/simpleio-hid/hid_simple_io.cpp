@@ -111,7 +111,9 @@ std::uint8_t HidSimpleIo::ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baud
       ioMap, baudRate, rxLedMode, txLedMode, flow, uload, sspnd, invert, before.settings);
   if (!wanted) return kHidNotConfigured;
 
-  const std::int32_t configured = SendCommand(EncodeConfigure(*wanted), false, [&](Check& outcome) {
+  // The configuration is read back: a chip that kept its old one must not
+  // be reported as configured.
+  const std::int32_t configured = SendCommand(EncodeConfigure(*wanted), true, [&](Check& outcome) {
     ChipStatus after;
     const std::int32_t failure = QueryStatus(after);
     if (failure == kHidOk) outcome = after.settings == *wanted ? Check::kApplied : Check::kNotApplied;

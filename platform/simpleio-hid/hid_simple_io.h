@@ -42,8 +42,8 @@ class HidSimpleIo final : public SimpleIo {
   // The level of GP `pin` as 0 or 1, or a negative code.
   std::int32_t ReadPinValue(std::int32_t pin) override;
   // Writes the configuration (LED modes: LedMode in mcp2200_protocol.h),
-  // keeping the default outputs and the levels of GP3 and GP4. 1 on
-  // success, 0 otherwise.
+  // keeping the default outputs and the levels of GP3 and GP4. 1 when the
+  // chip reads back the new configuration and the pins are restored, else 0.
   std::uint8_t ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baudRate,
                                 std::int32_t rxLedMode, std::int32_t txLedMode, bool flow,
                                 bool uload, bool sspnd, bool invert) override;
