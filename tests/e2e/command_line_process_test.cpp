@@ -141,7 +141,7 @@ TEST_F(CommandLineProcess, EmptyArgumentsDoNotCount) {
 
 TEST_F(CommandLineProcess, AnyBytesInTheArgumentsGiveADocumentedCode) {
   Sim({"add", "x"});
-  const std::string longArgument(200000, 'A');
+  const std::string longArgument(100000, 'A');  // below the kernel's 128 KiB per argument
   const std::vector<std::vector<std::string>> calls = {
       {"\xff\xfe", "on"},          {"x", "o\xc3n"},         {"\x01\x02\x7f", "\x1b[2J"},
       {longArgument, "on"},        {"x", longArgument},     {"\xed\xa0\x80", "off"},
