@@ -26,7 +26,13 @@ void CopyList(const ListBox& list, NativeControl& native, Aspect aspect) {
   }
 }
 
-void CopyAspect(const Control& control, NativeControl& native, Aspect aspect) {
+void CopyLines(const Memo& memo, NativeControl& native, std::uint64_t nowMs) {
+  native.lines = memo.Lines();
+  native.linesHistory.push_back({nowMs, memo.Lines()});
+}
+
+void CopyAspect(const Control& control, NativeControl& native, Aspect aspect,
+                std::uint64_t nowMs) {
   switch (aspect) {
     case Aspect::kText:
       CopyText(control, native);
@@ -48,7 +54,7 @@ void CopyAspect(const Control& control, NativeControl& native, Aspect aspect) {
       }
       return;
     case Aspect::kLines:
-      if (const auto* memo = dynamic_cast<const Memo*>(&control)) native.lines = memo->Lines();
+      if (const auto* memo = dynamic_cast<const Memo*>(&control)) CopyLines(*memo, native, nowMs);
       return;
     case Aspect::kPanels:
       if (const auto* bar = dynamic_cast<const StatusBar*>(&control)) native.panels = bar->Panels();
@@ -61,7 +67,7 @@ void CopyAspect(const Control& control, NativeControl& native, Aspect aspect) {
   }
 }
 
-void CopyKindSettings(const Control& control, NativeControl& native) {
+void CopyKindSettings(const Control& control, NativeControl& native, std::uint64_t nowMs) {
   if (const auto* list = dynamic_cast<const ListBox*>(&control)) {
     native.rowHeight = list->RowHeight();
     for (Aspect a : {Aspect::kRows, Aspect::kCurrentRow, Aspect::kSelection}) {
@@ -73,7 +79,7 @@ void CopyKindSettings(const Control& control, NativeControl& native) {
     native.allSelected = edit->AllSelected();
   }
   if (const auto* memo = dynamic_cast<const Memo*>(&control)) {
-    native.lines = memo->Lines();
+    CopyLines(*memo, native, nowMs);
     native.verticalScrollBar = memo->VerticalScrollBar();
     native.wordWrap = memo->WordWrap();
     native.readOnly = memo->ReadOnly();
@@ -116,13 +122,13 @@ void HeadlessBackend::ControlCreated(const Control& control) {
   native.tabStop = control.TabStop();
   native.tabOrder = control.TabOrder();
   native.align = control.GetAlign();
-  CopyKindSettings(control, native);
+  CopyKindSettings(control, native, clock_.NowMs());
   controls_[native.id] = std::move(native);
   creationOrder_.push_back(control.Id());
 }
 
 void HeadlessBackend::ControlChanged(const Control& control, Aspect aspect) {
-  CopyAspect(control, Mirror(control), aspect);
+  CopyAspect(control, Mirror(control), aspect, clock_.NowMs());
 }
 
 void HeadlessBackend::MenuItemChanged(const MenuItem& item, Aspect aspect) {

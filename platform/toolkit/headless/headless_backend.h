@@ -22,6 +22,12 @@
 
 namespace kelvo::toolkit::headless {
 
+// A memo's lines as they stood from `atMs` on.
+struct LinesSnapshot {
+  std::uint64_t atMs = 0;
+  std::vector<std::u16string> lines;
+};
+
 // A control as the backend holds it.
 struct NativeControl {
   ComponentId id = kNoComponent;
@@ -47,6 +53,7 @@ struct NativeControl {
   bool allSelected = false;
   // memo
   std::vector<std::u16string> lines;
+  std::vector<LinesSnapshot> linesHistory;  // every state the lines went through
   bool verticalScrollBar = false;
   bool wordWrap = false;
   bool readOnly = false;

@@ -1,0 +1,157 @@
+#include "tests/ui/window_fixture.h"
+
+namespace kelvo::ui::testing {
+namespace {
+
+class ResetTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    AddBoxes({u"A", u"B"});
+    SetOn(0, true);
+    SetOn(1, true);
+    Open();
+  }
+  // Lets time pass up to `ms` after `startMs`.
+  void AdvanceTo(std::uint64_t startMs, std::uint64_t ms) {
+    screen.Advance(startMs + ms - clock.NowMs());
+  }
+  const std::u16string& Caption() const { return Text("ButtonReset"); }
+};
+
+struct CaptionCase {
+  std::uint64_t atMs;
+  const char16_t* caption;
+};
+
+class ResetCaptionTest : public ResetTest, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(ResetCaptionTest, CaptionCountsDownOnTheVirtualClock) {
+  const std::uint64_t start = clock.NowMs();
+  screen.Click("ButtonReset");
+  AdvanceTo(start, GetParam().atMs - 1);
+  const std::u16string before = Caption();
+  AdvanceTo(start, GetParam().atMs);
+  EXPECT_EQ(Caption(), GetParam().caption);
+  EXPECT_NE(before, Caption());
+}
+
+INSTANTIATE_TEST_SUITE_P(Countdown, ResetCaptionTest,
+                         ::testing::Values(CaptionCase{10, u"5"}, CaptionCase{1010, u"4"},
+                                           CaptionCase{2010, u"3"}, CaptionCase{3010, u"2"},
+                                           CaptionCase{4010, u"1"}, CaptionCase{5010, u"RESET"}));
+
+TEST_F(ResetTest, BoxGoesOffAtOnceAndOnWhenTheCountEnds) {
+  const std::uint64_t start = clock.NowMs();
+  screen.Click("ButtonReset");
+  EXPECT_FALSE(IsOn(0));
+  EXPECT_EQ(Text("Label_Status"), u"OFF");
+  EXPECT_EQ(screen.Focused(), "Button_Ein");
+  AdvanceTo(start, 5009);
+  EXPECT_FALSE(IsOn(0));
+  AdvanceTo(start, 5010);
+  EXPECT_TRUE(IsOn(0));
+  EXPECT_TRUE(IsOn(1));
+  EXPECT_EQ(Text("Label_Status"), u"ON");
+  EXPECT_EQ(screen.Focused(), "Button_Aus");
+  EXPECT_FALSE(form->TimerReset.Enabled());
+}
+
+TEST_F(ResetTest, TheZeroIsWrittenButReplacedInTheSameStep) {
+  screen.Click("ButtonReset");
+  screen.Advance(6000);
+  const auto& history = screen.Native("ButtonReset").textHistory;
+  EXPECT_EQ(Lines(history.end() - 7, history.end()),
+            (Lines{u"5", u"4", u"3", u"2", u"1", u"0", u"RESET"}));
+}
+
+TEST_F(ResetTest, ASecondClickSwitchesOffAgainAndRestartsTheCount) {
+  const std::uint64_t first = clock.NowMs();
+  screen.Click("ButtonReset");
+  AdvanceTo(first, 2500);
+  SetOn(0, true);  // someone switched it on meanwhile
+  const std::uint64_t second = clock.NowMs();
+  screen.Click("ButtonReset");
+  EXPECT_FALSE(IsOn(0));
+  AdvanceTo(second, 10);
+  EXPECT_EQ(Caption(), u"5");
+  AdvanceTo(first, 5010);
+  EXPECT_FALSE(IsOn(0));
+  AdvanceTo(second, 5009);
+  EXPECT_FALSE(IsOn(0));
+  AdvanceTo(second, 5010);
+  EXPECT_TRUE(IsOn(0));
+  EXPECT_EQ(Caption(), u"RESET");
+}
+
+TEST_F(ResetTest, AfterARowChangeTheBoxResetSwitchedOffComesBackOn) {
+  screen.PickRow("ListBox1", 1);
+  screen.Click("ButtonReset");
+  screen.Advance(1500);
+  screen.PickRow("ListBox1", 0);
+  screen.Click("Button_Aus");
+  screen.Advance(4000);
+  EXPECT_TRUE(IsOn(1));
+  EXPECT_FALSE(IsOn(0));
+  EXPECT_EQ(Text("Label_Status"), u"OFF");  // the current row's box, reported as before
+}
+
+TEST_F(ResetTest, AfterARescanDuringTheCountTheRightBoxComesBackOn) {
+  screen.PickRow("ListBox1", 1);
+  screen.Click("ButtonReset");
+  screen.Advance(2000);
+  screen.DeviceChange(0x8000);
+  EXPECT_EQ(CurrentRow(), 0);
+  screen.Advance(3100);
+  EXPECT_TRUE(IsOn(1));
+  EXPECT_TRUE(IsOn(0));
+  EXPECT_EQ(Caption(), u"RESET");
+}
+
+TEST_F(ResetTest, ResetForTwoBoxesSwitchesBothBackOnInTheOrderTheyWentOff) {
+  screen.PickRow("ListBox1", 1);
+  screen.Click("ButtonReset");
+  screen.PickRow("ListBox1", 0);
+  screen.Click("ButtonReset");
+  io.ClearCalls();
+  screen.Advance(5010);
+  EXPECT_TRUE(IsOn(0) && IsOn(1));
+  const Calls selects = CallsOf("SelectDevice");
+  ASSERT_GE(selects.size(), 3u);
+  EXPECT_EQ(Calls(selects.begin(), selects.begin() + 3),
+            (Calls{"SelectDevice(1) = 0", "SelectDevice(0) = 0", "SelectDevice(0) = 0"}));
+}
+
+TEST_F(ResetTest, ClosingDuringTheCountLeavesTheBoxOff) {
+  screen.Click("ButtonReset");
+  screen.Advance(2000);
+  screen.ClickMenu("exit1");
+  screen.Advance(10000);
+  EXPECT_FALSE(IsOn(0));
+  EXPECT_TRUE(screen.Window().closed);
+  EXPECT_EQ(Caption(), u"4");
+}
+
+TEST_F(ResetTest, WithoutRowsTheCountRunsAndSwitchesNothing) {
+  store.bus.chips.clear();
+  screen.Click("Button_HIDInit");
+  io.ClearCalls();
+  screen.Click("ButtonReset");
+  screen.Advance(4010);
+  EXPECT_EQ(Caption(), u"1");
+  screen.Advance(1000);
+  EXPECT_EQ(Caption(), u"RESET");
+  EXPECT_TRUE(CallsOf("SetPin").empty());
+  EXPECT_TRUE(CallsOf("ClearPin").empty());
+}
+
+TEST_F(ResetTest, TheWindowStaysUsableBetweenTicks) {
+  screen.Click("ButtonReset");
+  screen.Advance(1500);
+  screen.PickRow("ListBox1", 1);
+  screen.Click("Button_Aus");
+  EXPECT_FALSE(IsOn(1));
+  EXPECT_EQ(Caption(), u"4");
+}
+
+}  // namespace
+}  // namespace kelvo::ui::testing

@@ -1,0 +1,24 @@
+#pragma once
+// Window mode: the main window from creation to close.
+#include <memory>
+#include <string>
+
+#include "device/simple_io.h"
+#include "platform/clock.h"
+#include "platform/toolkit/application.h"
+#include "ui/tform1.h"
+
+namespace kelvo::ui {
+
+// Sets the application title and taskbar ownership, then creates Form1,
+// which runs FormCreate's window-mode steps (first scan included). The
+// window is not shown yet.
+std::unique_ptr<TForm1> CreateMainWindow(toolkit::Application& app, SimpleIo& io, Clock& clock,
+                                         std::u16string versionText);
+
+// CreateMainWindow, then the event loop until the window closes. Returns
+// the process exit code, 0.
+int RunMainWindow(toolkit::Application& app, SimpleIo& io, Clock& clock,
+                  std::u16string versionText);
+
+}  // namespace kelvo::ui

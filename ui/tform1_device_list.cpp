@@ -1,0 +1,65 @@
+// The device scan, the row selection and the device-change notification.
+#include "device/alias_record.h"
+#include "device/switching.h"
+#include "ui/tform1.h"
+#include "ui/window_texts.h"
+
+namespace kelvo::ui {
+namespace {
+
+constexpr std::uint32_t kDeviceArrived = 0x8000;
+constexpr std::uint32_t kDeviceRemoved = 0x8004;
+
+}  // namespace
+
+// The system's default handling has run already (the backend's part).
+void TForm1::WMDeviceChange(std::uint32_t eventCode) {
+  if (eventCode == kDeviceArrived || eventCode == kDeviceRemoved) Button_HIDInitClick(*this);
+}
+
+void TForm1::Button_HIDInitClick(Component& sender) {
+  io_.InitMCP2200(kKelvoVendorId, kKelvoProductId);
+  io_.IsConnected();
+  const std::int32_t count = io_.GetNoOfDevices();
+  Memo1.Clear();
+  Memo1.AppendLine(std::u16string(kScanSeparator));
+  Memo1.AppendLine(ScanCountLine(count));
+  ListBox1.Clear();
+  listedBoxes_.clear();
+  if (count > 0) {
+    for (DeviceIndex device = 0; device < count; ++device) {
+      const std::int32_t selected = io_.SelectDevice(device);
+      io_.IsConnected();
+      if (selected != 0) continue;
+      const AliasReadResult record = ReadAliasRecord(io_);
+      listedBoxes_.push_back({device, record.valid, record.alias});
+      ListBox1.AddRow(DeviceRowText(device, record.valid, record.alias));
+      Memo1.AppendLine(ScanBoxLine(device, record.valid, record.alias));
+    }
+    io_.SelectDevice(0);
+    ListBox1.SetCurrentRow(0);
+  }
+  if (ListBox1.CurrentRow() != -1) ListBox_OnClick(sender);
+}
+
+void TForm1::ListBox_OnClick(Component&) {
+  const int row = ListBox1.CurrentRow();
+  if (row == -1) return;
+  const ListedBox& box = listedBoxes_[static_cast<std::size_t>(row)];
+  // The alias alone, so that SET Alias rewrites what the box holds; never
+  // the invalid marker text, which would otherwise end up in a box.
+  Edit_Alias.SetText(box.aliasValid ? box.alias : u"");
+  const std::int32_t selected = io_.SelectDevice(box.device);
+  if (selected != 0) {
+    Memo1.AppendLine(SelectionFailedLine(selected));
+  } else {
+    const std::int32_t selectedDevice = io_.GetSelectedDevice();
+    io_.IsConnected();
+    const std::u16string state = SwitchStateText(io_);
+    Label_Status.SetText(state);
+    Memo1.AppendLine(SelectedStateLine(selectedDevice, state));
+  }
+  io_.IsConnected();
+}
+
+}  // namespace kelvo::ui
