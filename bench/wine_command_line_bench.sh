@@ -1,0 +1,51 @@
+#!/bin/bash
+# Wall time of a Windows command-line run under wine with a warm server:
+# KelvoUSB-C.exe ALL off against 8 simulated boxes, next to do-nothing.exe
+# (a windowed program that ends at once) started the same way, and the
+# ratio of the two. The runs alternate, so that both see the same machine.
+#   bench/wine_command_line_bench.sh WIN64_BUILD_DIR [RUNS]
+set -euo pipefail
+build=$(cd "${1:?usage: $0 WIN64_BUILD_DIR [RUNS]}" && pwd)
+runs=${2:-40}
+bin=$build/bin
+source "$(dirname "$0")/../tests/windows/wine_env.sh"
+
+state=$(mktemp -d /tmp/kelvo-wine-bench.XXXXXX)
+trap 'kelvo_wine_stop "$state"' EXIT
+kelvo_wine_start "$state" "$bin"
+export SIMPLEIO_SIM_BUS="Z:${state//\//\\}\\bus"
+for i in 1 2 3 4 5 6 7 8; do
+  "$KELVO_WINE" "$bin/simpleio-sim.exe" add "Box$i" >/dev/null
+done
+
+# Milliseconds (with fractions) that one run of the given command takes.
+time_one_run() {
+  local start end
+  start=$(date +%s%N)
+  "$@" </dev/null >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1000000 }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+code=0
+"$KELVO_WINE" "$bin/KelvoUSB-C.exe" ALL off >/dev/null 2>&1 || code=$?
+if [[ $code -ne 10 ]]; then
+  echo "KelvoUSB-C.exe ALL off ended with $code, not 10" >&2
+  exit 1
+fi
+
+trivial=() program=()
+for ((run = 0; run < runs; run++)); do
+  trivial+=("$(time_one_run "$KELVO_WINE" "$bin/do-nothing.exe")")
+  program+=("$(time_one_run "$KELVO_WINE" "$bin/KelvoUSB-C.exe" ALL off)")
+done
+
+trivial_median=$(printf '%s\n' "${trivial[@]}" | median)
+program_median=$(printf '%s\n' "${program[@]}" | median)
+ratio=$(awk -v a="$program_median" -v b="$trivial_median" 'BEGIN { printf "%.2f", a / b }')
+echo "runs each:                         $runs"
+echo "do-nothing.exe, median:            $trivial_median ms"
+echo "KelvoUSB-C.exe ALL off (8 boxes):  $program_median ms"
+echo "ratio:                             $ratio"
