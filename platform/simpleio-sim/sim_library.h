@@ -9,7 +9,8 @@
 // A failed SelectDevice leaves no box selected. Failures are negative codes
 // (ConfigureMCP2200: 0), listed below. A bus that cannot be read or written
 // makes the call fail as kSimBusUnavailable (Init: finds no box); the store's
-// message is kept in LastStoreError.
+// message is kept in LastStoreError, and the call's journal time counts
+// from the reset time last seen.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -106,7 +106,12 @@ int ShowBox(const Tool& tool, std::string_view indexText, const std::function<vo
   return tool.Finished(status);
 }
 
-int Reset(const Tool& tool, const Args&) { return tool.Finished(tool.store.Reset(tool.clock.NowMs())); }
+int Reset(const Tool& tool, const Args&) {
+  const int result = tool.Finished(tool.store.Reset(tool.clock.NowMs()));
+  // A damaged bus is not reset over: what it held may still be wanted.
+  if (result == kToolBusFailed) tool.err << "simpleio-sim: um neu anzufangen, die Busdatei löschen\n";
+  return result;
+}
 
 // The alias as the record stores it, or a message why it cannot be stored.
 std::optional<std::u16string> AliasToStore(const std::string& utf8, std::string& problem) {
