@@ -20,6 +20,10 @@ struct MessageButton {
   bool operator==(const MessageButton&) const = default;
 };
 
+// How every backend lays it out: the system's icon for the type on the
+// left, the text in the system's message font beside it, the buttons
+// centred below; the form sizes itself to the text, which breaks at each
+// line end and wraps only where a line is wider than half the screen.
 struct MessageForm {
   DialogType type = DialogType::kInformation;
   std::u16string title;
