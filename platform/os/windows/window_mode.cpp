@@ -1,18 +1,17 @@
 #include "platform/os/windows/window_mode.h"
 
-#include <windows.h>
-
-#include "cli/exit_codes.h"
+#include "platform/os/windows/tick_clock.h"
+#include "platform/toolkit/application.h"
+#include "platform/toolkit/win32/win32_backend.h"
+#include "ui/main_window.h"
 
 namespace kelvo {
 
-int RunMainWindow(SimpleIo&, const std::u16string&) {
-  MessageBoxW(nullptr,
-              L"Das Hauptfenster ist in dieser Ausgabe des Programms noch nicht enthalten.\r\n\r\n"
-              L"Aufruf von der Kommandozeile:\r\n"
-              L"KelvoUSB-C.exe <Alias>|ALL EIN|AUS|RESET|STATUS",
-              L"KelvoUSB-C", MB_OK | MB_ICONINFORMATION);
-  return kExitNoWindow;
+int RunMainWindow(SimpleIo& io, const std::u16string& versionText) {
+  TickClock clock;
+  const std::unique_ptr<toolkit::Backend> backend = toolkit::win32::MakeWin32Backend(clock);
+  toolkit::Application app(*backend, clock);
+  return ui::RunMainWindow(app, io, clock, versionText);
 }
 
 }  // namespace kelvo

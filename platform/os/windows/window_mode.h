@@ -6,9 +6,8 @@
 
 namespace kelvo {
 
-// Shows the main window and returns the process exit code when it closes.
-// This build has no main window yet: it says so in a message box and
-// returns 1 (kExitNoWindow).
+// Shows the main window in native windows and returns the process exit code
+// when it closes (0).
 int RunMainWindow(SimpleIo& io, const std::u16string& versionText);
 
 }  // namespace kelvo
