@@ -38,5 +38,7 @@ show "$bin/kelvousb-c" Büro-KL3 toggle
 echo
 "$bin/simpleio-sim" list
 echo
-echo "Library calls of the last run:"
-"$bin/simpleio-sim" journal | tail -n 12
+echo "Pin calls in the journal (ms since the reset): ALL on switches the boxes 200 ms apart,"
+echo "reset switches off, waits 5 s and switches on again:"
+"$bin/simpleio-sim" journal | grep -E 'SetPin|ClearPin\(3\)'
+
