@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/simpleio-hid/node_probe.h"
+#include "platform/simpleio-hid/system_hid_bus.h"
 
 namespace kelvo::hid {
 namespace {
@@ -113,6 +114,11 @@ OpenResult HidapiBus::Open(const std::string& path) {
   hid_device* device = hid_open_path(path.c_str());
   if (device == nullptr) return {nullptr, WhyNotOpened(path)};
   return {std::make_unique<HidapiConnection>(device), OpenFailure::kNone};
+}
+
+HidBus& SystemHidBus() {
+  static HidapiBus bus;
+  return bus;
 }
 
 }  // namespace kelvo::hid

@@ -3,15 +3,14 @@
 // in the vendor's library, so the instance lives as long as the library.
 #include "device/simpleio_abi.h"
 #include "platform/simpleio-hid/hid_simple_io.h"
-#include "platform/simpleio-hid/hidapi_bus.h"
+#include "platform/simpleio-hid/system_hid_bus.h"
 
 SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_EXPORT)
 
 namespace {
 
 kelvo::hid::HidSimpleIo& Library() {
-  static kelvo::hid::HidapiBus bus;
-  static kelvo::hid::HidSimpleIo library{bus};
+  static kelvo::hid::HidSimpleIo library{kelvo::hid::SystemHidBus()};
   return library;
 }
 
