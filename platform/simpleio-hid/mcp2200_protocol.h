@@ -53,6 +53,7 @@ struct ChipStatus {
   std::uint8_t pinLevels = 0;  // bit p = level of GP p, input or output
 };
 
+// The 16 bytes of each request; bytes a command does not use are 0.
 Report EncodeSetClearOutputs(std::uint8_t setBits, std::uint8_t clearBits);
 Report EncodeConfigure(const ChipSettings& settings);
 Report EncodeReadEeprom(std::uint8_t address);
