@@ -44,10 +44,9 @@ class LibraryLoadingUnderWine : public SimulatedBoxesUnderWine,
 TEST_P(LibraryLoadingUnderWine, UsesOnlyTheLibraryBesideTheProgram) {
   const LoadingCase& c = GetParam();
   AddBoxes({"Büro-KL3"});
-  const fs::path programFolder = MakeFolder("program");
+  const fs::path programFolder = MakeProgramFolder({});
   const fs::path currentFolder = MakeFolder("current");
   const fs::path pathFolder = MakeFolder("on-path");
-  fs::copy_file(Bin() / "KelvoUSB-C.exe", programFolder / "KelvoUSB-C.exe");
   Place(c.besideProgram, programFolder);
   Place(c.inCurrentFolder, currentFolder);
   Place(c.onPath, pathFolder);

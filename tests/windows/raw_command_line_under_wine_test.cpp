@@ -3,6 +3,7 @@
 // that quotes, empty quoted arguments and blanks reach the program unchanged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -12,10 +13,12 @@
 namespace kelvo::wine {
 namespace {
 
+constexpr int kWindowMode = 0;  // the main window opened, and was closed
+
 struct RawCase {
   const char* name;
   const char* commandLine;  // UTF-8; the program's name first
-  int exitCode;             // 1: the window was asked for
+  int exitCode;             // kWindowMode: the window was asked for
   const char* pinsOfAliasBox;
   const char* pinsOfInvalidBox;
 };
@@ -32,7 +35,13 @@ TEST_P(RawCommandLineUnderWine, CountsAndCutsTheArgumentsByTheProgramsRules) {
   Sim({"add", "--invalid"});
   std::ofstream(Folder() / "command-line.txt", std::ios::binary) << c.commandLine;
 
-  const WineRun run = Tool("launch-exact.exe", {"command-line.txt"});
+  // A copy of its own, so that the message box can be told from those of
+  // tests running beside this one.
+  const std::filesystem::path program = MakeProgramFolder({"SimpleIO-UM.dll", "launch-exact.exe"});
+
+  WineProcess launch = StartProgramAt(program / "launch-exact.exe", {"command-line.txt"}, Folder());
+  if (c.exitCode == kWindowMode) CloseMainWindow(program / "KelvoUSB-C.exe");
+  const WineRun run = launch.Wait();
 
   EXPECT_EQ(run.exitCode, c.exitCode) << c.commandLine;
   EXPECT_EQ(Pins(0), c.pinsOfAliasBox) << c.commandLine;
@@ -56,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         RawCase{"QuotedBlankFindsTheBoxWithoutAlias", "KelvoUSB-C.exe \" \" ein", 11, "0 0", "1 0"},
         RawCase{"UnclosedQuoteRunsToTheEnd", "KelvoUSB-C.exe Büro-KL3 \"ein", 11, "1 0", "0 0"},
         RawCase{"QuotedBlankInTheCommandWord", "KelvoUSB-C.exe Büro-KL3 \" ein\"", 20, "0 0", "0 0"},
-        RawCase{"OneRealArgumentAndAnEmptyOneOpenTheWindow", "KelvoUSB-C.exe Büro-KL3 \"\"", 1, "0 0",
+        RawCase{"OneRealArgumentAndAnEmptyOneOpenTheWindow", "KelvoUSB-C.exe Büro-KL3 \"\"", kWindowMode, "0 0",
                 "0 0"},
-        RawCase{"ThreeArgumentsOpenTheWindow", "KelvoUSB-C.exe Büro-KL3 ein jetzt", 1, "0 0", "0 0"},
-        RawCase{"NoArgumentOpensTheWindow", "KelvoUSB-C.exe", 1, "0 0", "0 0"}),
+        RawCase{"ThreeArgumentsOpenTheWindow", "KelvoUSB-C.exe Büro-KL3 ein jetzt", kWindowMode, "0 0", "0 0"},
+        RawCase{"NoArgumentOpensTheWindow", "KelvoUSB-C.exe", kWindowMode, "0 0", "0 0"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -38,6 +38,20 @@ fs::path SimulatedBoxesUnderWine::MakeFolder(const std::string& name) const {
   return folder;
 }
 
+void SimulatedBoxesUnderWine::CloseMainWindow(const fs::path& program) {
+  const WineRun run = Tool("close-window.exe", {"KelvoUSB-C", WindowsPath(program)});
+  EXPECT_EQ(run.exitCode, 0) << "no main window appeared";
+}
+
+fs::path SimulatedBoxesUnderWine::MakeProgramFolder(const std::vector<std::string>& files) {
+  const fs::path folder = MakeFolder("program");
+  fs::copy_file(Bin() / "KelvoUSB-C.exe", folder / "KelvoUSB-C.exe");
+  for (const std::string& file : files) {
+    fs::copy_file(Bin() / file, folder / fs::path(file).filename());
+  }
+  return folder;
+}
+
 WineRun SimulatedBoxesUnderWine::Program(const std::vector<std::string>& arguments) {
   return ProgramAt(Bin() / "KelvoUSB-C.exe", arguments, folder_);
 }
@@ -50,9 +64,28 @@ WineRun SimulatedBoxesUnderWine::ProgramAt(const fs::path& program,
   return session_.Run(program, arguments, folder, extra);
 }
 
+WineProcess SimulatedBoxesUnderWine::StartProgramAt(const fs::path& program,
+                                                    const std::vector<std::string>& arguments,
+                                                    const fs::path& folder,
+                                                    std::map<std::string, std::string> extra) {
+  extra.insert(busEnvironment_.begin(), busEnvironment_.end());
+  return session_.Start(program, arguments, folder, extra);
+}
+
 WineRun SimulatedBoxesUnderWine::Tool(const std::string& program,
                                       const std::vector<std::string>& arguments) {
-  return session_.Run(Bin() / program, arguments, folder_, busEnvironment_);
+  return StartTool(program, arguments).Wait();
+}
+
+WineProcess SimulatedBoxesUnderWine::StartTool(const std::string& program,
+                                               const std::vector<std::string>& arguments) {
+  return session_.Start(Bin() / program, arguments, folder_, busEnvironment_);
+}
+
+std::string SimulatedBoxesUnderWine::ReadAndCloseMessageBox(const fs::path& program) {
+  const WineRun run = Tool("read-message-box.exe", {"KelvoUSB-C", WindowsPath(program)});
+  EXPECT_EQ(run.exitCode, 0) << "no message box appeared";
+  return WithoutLineEnd(run.output);
 }
 
 std::string SimulatedBoxesUnderWine::Sim(const std::vector<std::string>& arguments) {

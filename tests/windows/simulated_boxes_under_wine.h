@@ -36,8 +36,24 @@ class SimulatedBoxesUnderWine : public ::testing::Test {
   WineRun ProgramAt(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder,
                     std::map<std::string, std::string> extra = {});
+  // The same, started without waiting for it.
+  WineProcess StartProgramAt(const std::filesystem::path& program,
+                             const std::vector<std::string>& arguments,
+                             const std::filesystem::path& folder,
+                             std::map<std::string, std::string> extra = {});
   // Another program of the win64 build's bin/ folder, run in this test's folder.
   WineRun Tool(const std::string& program, const std::vector<std::string>& arguments);
+  WineProcess StartTool(const std::string& program, const std::vector<std::string>& arguments);
+
+  // Waits for the message box of a KelvoUSB-C started from `program`,
+  // returns its text and presses OK; fails the test when none appears.
+  std::string ReadAndCloseMessageBox(const std::filesystem::path& program);
+  // Waits for the main window of a KelvoUSB-C started from `program` and
+  // closes it; fails the test when none appears.
+  void CloseMainWindow(const std::filesystem::path& program);
+  // A folder with copies of KelvoUSB-C.exe and `files` from bin/ (names
+  // relative to bin/; each lands under its own file name).
+  std::filesystem::path MakeProgramFolder(const std::vector<std::string>& files);
 
   // simpleio-sim.exe with `arguments`; fails the test unless it exits with 0.
   std::string Sim(const std::vector<std::string>& arguments);

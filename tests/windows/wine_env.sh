@@ -1,35 +1,80 @@
-# Sourced by the wine fixture and the wine benchmark: the environment every
-# wine run of the project uses, for a prefix inside the state folder $1.
+# Sourced by the wine fixture and the wine benchmark: a throw-away wine
+# prefix in a state folder, with its own screen (Xvfb) and one warm server.
 # Windows programs run through /usr/lib/wine/wine64 directly, since the
 # wine wrapper picks the 32-bit loader, which cannot start on this kernel.
+
+# The environment of every wine run for the state folder $1. The screen has
+# to be the same for all of them: the prefix's desktop lives on it.
 kelvo_wine_env() {
   export WINEPREFIX="$1/prefix"
   export WINEARCH=win64
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
   export LC_ALL=C.UTF-8                      # arguments and texts pass as UTF-8
-  unset DISPLAY                              # no window can open by accident
+  if [[ -f "$1/display" ]]; then export DISPLAY=$(<"$1/display"); fi
   KELVO_WINE=/usr/lib/wine/wine64
 }
 
-# Creates the prefix and leaves one wine server running for it, warmed up by
-# one run of the do-nothing program in $2. The server stays at most 30 s
-# after its last process, in case the stop step never comes.
+# Starts Xvfb on the first free display from :90 on; records it in the
+# state folder ($1/display, $1/xvfb.pid).
+kelvo_start_screen() {
+  local state=$1 number
+  for ((number = 90; number < 190; number++)); do
+    [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]] && continue
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    local pid=$!
+    for _ in $(seq 50); do
+      [[ -e /tmp/.X11-unix/X$number ]] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [[ -e /tmp/.X11-unix/X$number ]] && kill -0 "$pid" 2>/dev/null; then
+      echo "$pid" >"$state/xvfb.pid"
+      echo ":$number" >"$state/display"
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true  # another run took this display meanwhile
+  done
+  echo "no free X display for Xvfb" >&2
+  return 1
+}
+
+# The server and wine's own services outlive the calling script: they must
+# not hold on to its output, or whoever reads that would wait for them. The
+# server stays at most 30 s after its last process, should the stop step
+# never come.
+kelvo_start_server() {
+  wineserver -p30 </dev/null >/dev/null 2>&1
+}
+
+# Creates the prefix with a virtual desktop (without a window manager, wine
+# would wait 2 s at every hide of a top-level window) and leaves one warm
+# server running, warmed up by one run of the do-nothing program in $2.
 kelvo_wine_start() {
   local state=$1 bin=$2
   rm -rf "$state"
   mkdir -p "$state/prefix"
+  kelvo_start_screen "$state"
   kelvo_wine_env "$state"
-  # The server and wine's own services outlive this script: they must not
-  # hold on to its output, or whoever reads it would wait for them.
-  wineserver -p30 </dev/null >/dev/null 2>&1
+  kelvo_start_server
   "$KELVO_WINE" wineboot --init </dev/null >"$state/wineboot.log" 2>&1
+  "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
+    </dev/null >>"$state/wineboot.log" 2>&1
+  "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
+    </dev/null >>"$state/wineboot.log" 2>&1
+  # The desktop setting is read when the desktop starts: start anew.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  kelvo_start_server
   "$KELVO_WINE" "$bin/do-nothing.exe" </dev/null >/dev/null 2>&1
 }
 
 kelvo_wine_stop() {
   local state=$1
+  [[ -d "$state" ]] || return 0
   kelvo_wine_env "$state"
   wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  if [[ -f "$state/xvfb.pid" ]]; then kill "$(<"$state/xvfb.pid")" 2>/dev/null || true; fi
   rm -rf "$state"
 }

@@ -1,6 +1,6 @@
 #!/bin/bash
-# The wine tests' fixture: one throw-away prefix and one warm wine server
-# for a whole test run.
+# The wine tests' fixture: one throw-away prefix, its own screen and one
+# warm wine server for a whole test run.
 #   wine_fixture.sh start STATE_DIR WIN64_BIN_DIR
 #   wine_fixture.sh stop STATE_DIR
 set -euo pipefail
@@ -10,16 +10,19 @@ case "${1:-}" in
   start)
     state=$2 bin=$3
     for program in KelvoUSB-C.exe SimpleIO-UM.dll simpleio-sim.exe do-nothing.exe \
-                   launch-exact.exe version-probe.exe incomplete/SimpleIO-UM.dll; do
+                   launch-exact.exe version-probe.exe read-message-box.exe close-window.exe \
+                   device-change-listener.exe incomplete/SimpleIO-UM.dll; do
       if [[ ! -f "$bin/$program" ]]; then
         echo "wine fixture: $bin/$program is missing; build the win64 preset first" >&2
         exit 1
       fi
     done
-    if [[ ! -x /usr/lib/wine/wine64 ]]; then
-      echo "wine fixture: /usr/lib/wine/wine64 is missing (scripts/install-deps.sh installs wine64)" >&2
-      exit 1
-    fi
+    for tool in /usr/lib/wine/wine64 wineserver Xvfb; do
+      if ! command -v "$tool" >/dev/null; then
+        echo "wine fixture: $tool is missing (scripts/install-deps.sh installs it)" >&2
+        exit 1
+      fi
+    done
     kelvo_wine_start "$state" "$bin"
     ;;
   stop)

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -22,6 +24,11 @@ std::string FileText(const fs::path& file) {
   return text.str();
 }
 
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 // This process's environment, the wine settings of the fixture, then `extra`.
 std::vector<std::string> ChildEnvironment(const fs::path& state,
                                           const std::map<std::string, std::string>& extra) {
@@ -31,12 +38,14 @@ std::vector<std::string> ChildEnvironment(const fs::path& state,
     const std::size_t equals = text.find('=');
     if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
   }
-  variables.erase("DISPLAY");
   variables["WINEPREFIX"] = (state / "prefix").string();
   variables["WINEARCH"] = "win64";
   variables["WINEDEBUG"] = "-all";
   variables["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
   variables["LC_ALL"] = "C.UTF-8";
+  // Every program of the prefix has to use the screen that the prefix's
+  // desktop was started on.
+  variables["DISPLAY"] = WithoutLineEnd(FileText(state / "display"));
   for (const auto& [name, value] : extra) variables[name] = value;
   std::vector<std::string> environment;
   for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
@@ -77,31 +86,45 @@ std::string WindowsPath(const fs::path& unixPath) {
   return path;
 }
 
-WineRun WineSession::Run(const fs::path& program, const std::vector<std::string>& arguments,
-                         const fs::path& folder,
-                         const std::map<std::string, std::string>& extra) const {
+std::string WineProcess::OutputSoFar() const { return FileText(outputFile_); }
+
+WineRun WineProcess::Wait() {
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  WineRun run;
+  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start_);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = FileText(outputFile_);
+  run.errors = FileText(errorFile_);
+  return run;
+}
+
+WineProcess WineSession::Start(const fs::path& program, const std::vector<std::string>& arguments,
+                               const fs::path& folder,
+                               const std::map<std::string, std::string>& extra) const {
+  static std::atomic<int> runs{0};
+  const std::string name = ".wine-run-" + std::to_string(++runs);
   std::vector<std::string> argvTexts{"/usr/lib/wine/wine64", program.string()};
   argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envTexts = ChildEnvironment(state_, extra);
   std::vector<char*> argv = Pointers(argvTexts);
   std::vector<char*> envp = Pointers(envTexts);
-  const fs::path outputFile = folder / ".wine-stdout";
-  const fs::path errorFile = folder / ".wine-stderr";
+  const fs::path outputFile = folder / (name + ".stdout");
+  const fs::path errorFile = folder / (name + ".stderr");
 
-  const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) ExecInChild(folder, outputFile, errorFile, argv, envp);
   if (child < 0) throw std::runtime_error("fork failed");
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-  }
-  WineRun run;
-  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.output = FileText(outputFile);
-  run.errors = FileText(errorFile);
-  return run;
+  return WineProcess(child, outputFile, errorFile);
+}
+
+WineRun WineSession::Run(const fs::path& program, const std::vector<std::string>& arguments,
+                         const fs::path& folder,
+                         const std::map<std::string, std::string>& extra) const {
+  return Start(program, arguments, folder, extra).Wait();
 }
 
 }  // namespace kelvo::wine

@@ -1,6 +1,9 @@
 #pragma once
 // Running the Windows build's programs under wine from a Linux test, in the
-// prefix and with the warm server that the wine fixture left running.
+// prefix, with the warm server and on the screen that the wine fixture left
+// running.
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -19,18 +22,40 @@ struct WineRun {
 // The Windows path (drive Z:, which maps to /) of a Unix path.
 std::string WindowsPath(const std::filesystem::path& unixPath);
 
+// A program started under wine and not yet waited for.
+class WineProcess {
+ public:
+  WineProcess(pid_t pid, std::filesystem::path outputFile, std::filesystem::path errorFile)
+      : pid_(pid), outputFile_(std::move(outputFile)), errorFile_(std::move(errorFile)),
+        start_(std::chrono::steady_clock::now()) {}
+  // Standard output as far as the program has written it.
+  std::string OutputSoFar() const;
+  // Blocks until the program has ended; call once.
+  WineRun Wait();
+
+ private:
+  pid_t pid_;
+  std::filesystem::path outputFile_;
+  std::filesystem::path errorFile_;
+  std::chrono::steady_clock::time_point start_;
+};
+
 class WineSession {
  public:
-  // `state` is the wine fixture's folder (the prefix is inside), `bin` the
-  // win64 build's bin/ folder.
+  // `state` is the wine fixture's folder (prefix, display), `bin` the win64
+  // build's bin/ folder.
   WineSession(std::filesystem::path state, std::filesystem::path bin)
       : state_(std::move(state)), bin_(std::move(bin)) {}
 
   const std::filesystem::path& Bin() const { return bin_; }
   const std::filesystem::path& State() const { return state_; }
 
-  // Runs `program` (a Unix path to a .exe) with `arguments` in `folder`,
+  // Starts `program` (a Unix path to a .exe) with `arguments` in `folder`,
   // with the session's environment plus `extra` (which may also override).
+  WineProcess Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder,
+                    const std::map<std::string, std::string>& extra = {}) const;
+  // Start, then Wait.
   WineRun Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const std::filesystem::path& folder,
               const std::map<std::string, std::string>& extra = {}) const;
