@@ -68,6 +68,14 @@ void RunCommand(benchmark::State& state, const std::string& alias, const std::st
 void SwitchByAlias(benchmark::State& state) { RunCommand(state, "Ziel", "off", 10); }
 void AllOff(benchmark::State& state) { RunCommand(state, "ALL", "off", 10); }
 
+// What any process start costs here, for comparison.
+void StartOfATrivialProcess(benchmark::State& state) {
+  long peak = 0;
+  for (auto _ : state) peak = std::max(peak, Run({"/bin/true"}).peakKiB);
+  state.counters["peak_KiB"] = static_cast<double>(peak);
+}
+
+BENCHMARK(StartOfATrivialProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SwitchByAlias)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(AllOff)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
