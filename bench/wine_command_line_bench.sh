@@ -2,7 +2,9 @@
 # Wall time of a Windows command-line run under wine with a warm server:
 # KelvoUSB-C.exe ALL off against 8 simulated boxes, next to do-nothing.exe
 # (a windowed program that ends at once) started the same way, and the
-# ratio of the two. The runs alternate, so that both see the same machine.
+# ratio of the two. An unknown command word (exit 20: the library is never
+# loaded) shows what the program costs without the simulated boxes. The
+# runs alternate, so that all of them see the same machine.
 #   bench/wine_command_line_bench.sh WIN64_BUILD_DIR [RUNS]
 set -euo pipefail
 build=$(cd "${1:?usage: $0 WIN64_BUILD_DIR [RUNS]}" && pwd)
@@ -36,16 +38,18 @@ if [[ $code -ne 10 ]]; then
   exit 1
 fi
 
-trivial=() program=()
+trivial=() program=() no_library=()
 for ((run = 0; run < runs; run++)); do
   trivial+=("$(time_one_run "$KELVO_WINE" "$bin/do-nothing.exe")")
   program+=("$(time_one_run "$KELVO_WINE" "$bin/KelvoUSB-C.exe" ALL off)")
+  no_library+=("$(time_one_run "$KELVO_WINE" "$bin/KelvoUSB-C.exe" ALL toggle)")
 done
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 trivial_median=$(printf '%s\n' "${trivial[@]}" | median)
 program_median=$(printf '%s\n' "${program[@]}" | median)
-ratio=$(awk -v a="$program_median" -v b="$trivial_median" 'BEGIN { printf "%.2f", a / b }')
-echo "runs each:                         $runs"
-echo "do-nothing.exe, median:            $trivial_median ms"
-echo "KelvoUSB-C.exe ALL off (8 boxes):  $program_median ms"
-echo "ratio:                             $ratio"
+no_library_median=$(printf '%s\n' "${no_library[@]}" | median)
+echo "runs each:                                $runs"
+echo "do-nothing.exe, median:                   $trivial_median ms"
+echo "KelvoUSB-C.exe ALL off (8 boxes), median: $program_median ms, ratio $(ratio "$program_median" "$trivial_median")"
+echo "KelvoUSB-C.exe ALL toggle (no library):   $no_library_median ms, ratio $(ratio "$no_library_median" "$trivial_median")"

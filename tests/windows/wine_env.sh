@@ -41,10 +41,10 @@ kelvo_start_screen() {
 
 # The server and wine's own services outlive the calling script: they must
 # not hold on to its output, or whoever reads that would wait for them. The
-# server stays at most 30 s after its last process, should the stop step
+# server stays at most two minutes after its last process, should the stop step
 # never come.
 kelvo_start_server() {
-  wineserver -p30 </dev/null >/dev/null 2>&1
+  wineserver -p120 </dev/null >/dev/null 2>&1
 }
 
 # Creates the prefix with a virtual desktop (without a window manager, wine
