@@ -24,4 +24,5 @@ target_link_libraries(kelvousb-c PRIVATE kelvousb-c-resources kelvo_os kelvo_war
 set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/kelvousb-c.rc APPEND PROPERTY OBJECT_DEPENDS
              ${CMAKE_CURRENT_SOURCE_DIR}/windows/kelvousb-c.ico
              ${KELVO_MANIFEST_FILE})
+kelvo_check_system_imports(kelvousb-c)
 install(TARGETS kelvousb-c RUNTIME DESTINATION .)
