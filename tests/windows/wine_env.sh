@@ -15,27 +15,23 @@ kelvo_wine_env() {
   KELVO_WINE=/usr/lib/wine/wine64
 }
 
-# Starts Xvfb on the first free display from :90 on; records it in the
-# state folder ($1/display, $1/xvfb.pid).
+# Starts Xvfb on a free display, which Xvfb picks itself (-displayfd), so
+# that runs side by side never share one; records it in the state folder
+# ($1/display, $1/xvfb.pid).
 kelvo_start_screen() {
-  local state=$1 number
-  for ((number = 90; number < 190; number++)); do
-    [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]] && continue
-    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-    local pid=$!
-    for _ in $(seq 50); do
-      [[ -e /tmp/.X11-unix/X$number ]] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if [[ -e /tmp/.X11-unix/X$number ]] && kill -0 "$pid" 2>/dev/null; then
-      echo "$pid" >"$state/xvfb.pid"
-      echo ":$number" >"$state/display"
+  local state=$1
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$state/xvfb.display" </dev/null >/dev/null 2>&1 &
+  echo $! >"$state/xvfb.pid"
+  for _ in $(seq 100); do
+    if [[ -s "$state/xvfb.display" ]]; then
+      echo ":$(<"$state/xvfb.display")" >"$state/display"
       return 0
     fi
-    kill "$pid" 2>/dev/null || true  # another run took this display meanwhile
+    kill -0 "$(<"$state/xvfb.pid")" 2>/dev/null || break
+    sleep 0.05
   done
-  echo "no free X display for Xvfb" >&2
+  echo "Xvfb did not start" >&2
   return 1
 }
 
