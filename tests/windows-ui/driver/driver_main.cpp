@@ -166,23 +166,25 @@ int Answer(const std::wstring& caption) {
   return PostMessageW(wanted.second, BM_CLICK, 0, 0) ? kExitOk : Fail("post failed");
 }
 
+// Prints each change as it happens, so that a test can go on once the
+// first line (the text at the start) is there.
 int Watch(const std::string& name, DWORD durationMs) {
   const LARGE_INTEGER start = Now();
   std::optional<std::wstring> shown;
-  Report report;
   while (MillisecondsSince(start) < durationMs) {
     std::optional<MainWindowMap> map = MainWindowMap::Find();
     if (HWND control = map ? map->Control(name) : nullptr) {
       const std::wstring text = TextOf(control);
       if (text != shown) {
         shown = text;
-        report.Add("change", std::to_string(static_cast<long long>(MillisecondsSince(start))) +
+        Report change;
+        change.Add("change", std::to_string(static_cast<long long>(MillisecondsSince(start))) +
                                  " " + Narrow(text));
+        change.Print();
       }
     }
     Sleep(kPollMs);
   }
-  report.Print();
   return kExitOk;
 }
 

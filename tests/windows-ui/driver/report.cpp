@@ -58,7 +58,7 @@ void AddHint(Report& report, DWORD processId) {
   if (hint != nullptr) {
     RECT place{};
     GetWindowRect(hint, &place);
-    report.Add("hint.rect", RectangleText(place));
+    report.Add("rect.hint", RectangleText(place));
   }
 }
 
