@@ -34,7 +34,8 @@ class LockFileExLock final : public FileLock {
 bool WriteAll(HANDLE file, std::string_view content) {
   while (!content.empty()) {
     DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(content.size() > 0x10000000 ? 0x10000000 : content.size());
+    const DWORD chunk =
+        static_cast<DWORD>(content.size() > 0x10000000 ? 0x10000000 : content.size());
     if (!WriteFile(file, content.data(), chunk, &written, nullptr) || written == 0) return false;
     content.remove_prefix(written);
   }
@@ -65,20 +66,21 @@ std::filesystem::path BusFilePath() {
   return {};
 }
 
-std::unique_ptr<FileLock> LockExclusively(const std::filesystem::path& lockFile, std::string& error) {
+std::unique_ptr<FileLock> LockExclusively(const std::filesystem::path& lockFile,
+                                          std::string& error) {
   const HANDLE file = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = "Sperrdatei " + PathText(lockFile) + " kann nicht geöffnet werden: " +
-            SystemReason(GetLastError());
+    error = "Sperrdatei " + PathText(lockFile) +
+            " kann nicht geöffnet werden: " + SystemReason(GetLastError());
     return nullptr;
   }
   // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the lock is free.
   OVERLAPPED whole{};
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    error = "Sperrdatei " + PathText(lockFile) + " kann nicht gesperrt werden: " +
-            SystemReason(GetLastError());
+    error = "Sperrdatei " + PathText(lockFile) +
+            " kann nicht gesperrt werden: " + SystemReason(GetLastError());
     CloseHandle(file);
     return nullptr;
   }

@@ -47,11 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineUnderWine,
     ::testing::Values(
         SwitchCase{"OnByAlias", {{{"Büro-KL3", "ein"}, 11}}, {"1 0", "0 0", "0 0"}},
-        SwitchCase{"OffByAlias", {{{"Labor", "ON"}, 11}, {{"Labor", "aus"}, 10}}, {"0 0", "0 0", "0 0"}},
+        SwitchCase{
+            "OffByAlias", {{{"Labor", "ON"}, 11}, {{"Labor", "aus"}, 10}}, {"0 0", "0 0", "0 0"}},
         SwitchCase{"StatusOffThenOn",
                    {{{"Lager", "status"}, 10}, {{"Lager", "1"}, 11}, {{"Lager", "Status?"}, 11}},
                    {"0 0", "0 0", "1 0"}},
-        SwitchCase{"AllOnThenOff", {{{"ALL", "on"}, 11}, {{"all", "OFF"}, 10}}, {"0 0", "0 0", "0 0"}},
+        SwitchCase{
+            "AllOnThenOff", {{{"ALL", "on"}, 11}, {{"all", "OFF"}, 10}}, {"0 0", "0 0", "0 0"}},
         SwitchCase{"UnknownCommandWord", {{{"Büro-KL3", "toggle"}, 20}}, {"0 0", "0 0", "0 0"}},
         SwitchCase{"AliasComparedWithItsCase", {{{"büro-kl3", "ein"}, 20}}, {"0 0", "0 0", "0 0"}},
         SwitchCase{"AllIsAnAliasForTheStatus", {{{"ALL", "?"}, 20}}, {"0 0", "0 0", "0 0"}}),
@@ -89,7 +91,8 @@ TEST_F(CommandLineRunsUnderWine, ResetSwitchesOffWaitsFiveSecondsAndSwitchesOn) 
   ASSERT_EQ(run.exitCode, 12);
   EXPECT_EQ(Pins(0), "1 0");
   std::vector<JournalEntry> resetCalls = Journal();
-  resetCalls.erase(resetCalls.begin(), resetCalls.begin() + static_cast<std::ptrdiff_t>(callsBefore));
+  resetCalls.erase(resetCalls.begin(),
+                   resetCalls.begin() + static_cast<std::ptrdiff_t>(callsBefore));
   const JournalEntry* off = nullptr;
   const JournalEntry* on = nullptr;
   for (const JournalEntry& entry : resetCalls) {

@@ -45,11 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {u"\u201ESimpleIO-UM.dll\u201C kann nicht geladen werden",
                      u"\r\nC:\\Tools\\Kelvo\r\n", u"(Windows-Fehlercode 126)"},
                     {u"Funktion"}},
-        MessageCase{"FunctionMissing",
-                    {u"C:\\Tools\\Kelvo\\SimpleIO-UM.dll", "ConfigureMCP2200", "function not exported"},
-                    {u"\u201ESimpleIO-UM.dll\u201C enthält die Funktion \u201EConfigureMCP2200\u201C nicht",
-                     u"\r\nC:\\Tools\\Kelvo\\SimpleIO-UM.dll\r\n"},
-                    {u"function not exported", u"kann nicht geladen"}}),
+        MessageCase{
+            "FunctionMissing",
+            {u"C:\\Tools\\Kelvo\\SimpleIO-UM.dll", "ConfigureMCP2200", "function not exported"},
+            {u"\u201ESimpleIO-UM.dll\u201C enthält die Funktion \u201EConfigureMCP2200\u201C nicht",
+             u"\r\nC:\\Tools\\Kelvo\\SimpleIO-UM.dll\r\n"},
+            {u"function not exported", u"kann nicht geladen"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -35,8 +35,9 @@ class LibraryLoadingUnderWine : public SimulatedBoxesUnderWine,
   // Puts the chosen library into `folder` under the real library's name.
   void Place(Library library, const fs::path& folder) {
     if (library == Library::kNone) return;
-    const fs::path source = library == Library::kSimulated ? Bin() / "SimpleIO-UM.dll"
-                                                           : Bin() / "incomplete" / "SimpleIO-UM.dll";
+    const fs::path source = library == Library::kSimulated
+                                ? Bin() / "SimpleIO-UM.dll"
+                                : Bin() / "incomplete" / "SimpleIO-UM.dll";
     fs::copy_file(source, folder / "SimpleIO-UM.dll");
   }
 };
@@ -66,12 +67,13 @@ TEST_P(LibraryLoadingUnderWine, UsesOnlyTheLibraryBesideTheProgram) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryLoadingUnderWine,
     ::testing::Values(
-        LoadingCase{"BesideTheProgram", Library::kSimulated, Library::kNone, Library::kNone, "ein", 11},
+        LoadingCase{"BesideTheProgram", Library::kSimulated, Library::kNone, Library::kNone, "ein",
+                    11},
         LoadingCase{"Missing", Library::kNone, Library::kNone, Library::kNone, "ein", 30},
         LoadingCase{"MissingButCommandWordUnknown", Library::kNone, Library::kNone, Library::kNone,
                     "toggle", 20},
-        LoadingCase{"OnlyInTheCurrentFolder", Library::kNone, Library::kSimulated, Library::kNone, "ein",
-                    30},
+        LoadingCase{"OnlyInTheCurrentFolder", Library::kNone, Library::kSimulated, Library::kNone,
+                    "ein", 30},
         LoadingCase{"OnlyOnPath", Library::kNone, Library::kNone, Library::kSimulated, "ein", 30},
         LoadingCase{"IncompleteBesideTheProgram", Library::kIncomplete, Library::kSimulated,
                     Library::kSimulated, "ein", 30}),

@@ -35,7 +35,7 @@ TEST_P(RawCommandLineUnderWine, CountsAndCutsTheArgumentsByTheProgramsRules) {
   Sim({"add", "--invalid"});
   std::ofstream(Folder() / "command-line.txt", std::ios::binary) << c.commandLine;
 
-  // A copy of its own, so that the message box can be told from those of
+  // A copy of its own, so that its main window can be told from those of
   // tests running beside this one.
   const std::filesystem::path program = MakeProgramFolder({"SimpleIO-UM.dll", "launch-exact.exe"});
 
@@ -52,22 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RawCommandLineUnderWine,
     ::testing::Values(
         RawCase{"Plain", "KelvoUSB-C.exe Büro-KL3 ein", 11, "1 0", "0 0"},
-        RawCase{"ProgramNameQuotedWithBlanks", "\"C:\\Program Files\\Kelvo\\KelvoUSB-C.exe\" Büro-KL3 ein",
-                11, "1 0", "0 0"},
+        RawCase{"ProgramNameQuotedWithBlanks",
+                "\"C:\\Program Files\\Kelvo\\KelvoUSB-C.exe\" Büro-KL3 ein", 11, "1 0", "0 0"},
         RawCase{"TabsSeparate", "KelvoUSB-C.exe\tBüro-KL3\tein", 11, "1 0", "0 0"},
         RawCase{"EmptyQuotedBefore", "KelvoUSB-C.exe \"\" Büro-KL3 ein", 11, "1 0", "0 0"},
         RawCase{"EmptyQuotedBetween", "KelvoUSB-C.exe Büro-KL3 \"\" ein", 11, "1 0", "0 0"},
         RawCase{"EmptyQuotedAfter", "KelvoUSB-C.exe Büro-KL3 ein \"\"", 11, "1 0", "0 0"},
         RawCase{"QuotesInsideArguments", "KelvoUSB-C.exe \"Büro-KL3\" \"o\"n", 11, "1 0", "0 0"},
         RawCase{"QuoteInTheMiddleOfAnAlias", "KelvoUSB-C.exe Bü\"ro-K\"L3 ein", 11, "1 0", "0 0"},
-        RawCase{"QuotedBlanksAroundTheAliasAreTrimmed", "KelvoUSB-C.exe \"  Büro-KL3 \" on", 11, "1 0",
-                "0 0"},
+        RawCase{"QuotedBlanksAroundTheAliasAreTrimmed", "KelvoUSB-C.exe \"  Büro-KL3 \" on", 11,
+                "1 0", "0 0"},
         RawCase{"QuotedBlankFindsTheBoxWithoutAlias", "KelvoUSB-C.exe \" \" ein", 11, "0 0", "1 0"},
         RawCase{"UnclosedQuoteRunsToTheEnd", "KelvoUSB-C.exe Büro-KL3 \"ein", 11, "1 0", "0 0"},
-        RawCase{"QuotedBlankInTheCommandWord", "KelvoUSB-C.exe Büro-KL3 \" ein\"", 20, "0 0", "0 0"},
-        RawCase{"OneRealArgumentAndAnEmptyOneOpenTheWindow", "KelvoUSB-C.exe Büro-KL3 \"\"", kWindowMode, "0 0",
+        RawCase{"QuotedBlankInTheCommandWord", "KelvoUSB-C.exe Büro-KL3 \" ein\"", 20, "0 0",
                 "0 0"},
-        RawCase{"ThreeArgumentsOpenTheWindow", "KelvoUSB-C.exe Büro-KL3 ein jetzt", kWindowMode, "0 0", "0 0"},
+        RawCase{"OneRealArgumentAndAnEmptyOneOpenTheWindow", "KelvoUSB-C.exe Büro-KL3 \"\"",
+                kWindowMode, "0 0", "0 0"},
+        RawCase{"ThreeArgumentsOpenTheWindow", "KelvoUSB-C.exe Büro-KL3 ein jetzt", kWindowMode,
+                "0 0", "0 0"},
         RawCase{"NoArgumentOpensTheWindow", "KelvoUSB-C.exe", kWindowMode, "0 0", "0 0"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

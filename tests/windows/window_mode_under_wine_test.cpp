@@ -37,8 +37,9 @@ class WindowModeUnderWine : public SimulatedBoxesUnderWine,
  protected:
   void Place(Library library, const fs::path& folder) {
     if (library == Library::kNone) return;
-    const fs::path source = library == Library::kSimulated ? Bin() / "SimpleIO-UM.dll"
-                                                           : Bin() / "incomplete" / "SimpleIO-UM.dll";
+    const fs::path source = library == Library::kSimulated
+                                ? Bin() / "SimpleIO-UM.dll"
+                                : Bin() / "incomplete" / "SimpleIO-UM.dll";
     fs::copy_file(source, folder / "SimpleIO-UM.dll");
   }
 };
@@ -64,12 +65,18 @@ TEST_P(WindowModeUnderWine, NamesTheLibraryProblemAndEndsWith30) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowModeUnderWine,
     ::testing::Values(
-        WindowCase{"LibraryMissing", Library::kNone, Library::kNone,
+        WindowCase{"LibraryMissing",
+                   Library::kNone,
+                   Library::kNone,
                    {"Die Zugriffsbibliothek „SimpleIO-UM.dll“ kann nicht geladen werden.",
                     "Sie muss im selben Ordner wie das Programm liegen:\r\n{folder}\r\n"}},
-        WindowCase{"LibraryOnlyInTheCurrentFolder", Library::kNone, Library::kSimulated,
+        WindowCase{"LibraryOnlyInTheCurrentFolder",
+                   Library::kNone,
+                   Library::kSimulated,
                    {"„SimpleIO-UM.dll“ kann nicht geladen werden.", "{folder}"}},
-        WindowCase{"LibraryLacksAFunction", Library::kIncomplete, Library::kNone,
+        WindowCase{"LibraryLacksAFunction",
+                   Library::kIncomplete,
+                   Library::kNone,
                    {"Die Zugriffsbibliothek „SimpleIO-UM.dll“ enthält die Funktion "
                     "„GetNoOfDevices“ nicht.",
                     "{folder}\\SimpleIO-UM.dll"}}),

@@ -13,7 +13,7 @@
 namespace kelvo::wine {
 
 struct WineRun {
-  int exitCode = -1;  // as the shell sees it: 8 bits; -1 when wine died of a signal
+  int exitCode = -1;   // as the shell sees it: 8 bits; -1 when wine died of a signal
   std::string output;  // standard output, bytes as written
   std::string errors;  // standard error
   std::chrono::milliseconds elapsed{0};
@@ -26,7 +26,9 @@ std::string WindowsPath(const std::filesystem::path& unixPath);
 class WineProcess {
  public:
   WineProcess(pid_t pid, std::filesystem::path outputFile, std::filesystem::path errorFile)
-      : pid_(pid), outputFile_(std::move(outputFile)), errorFile_(std::move(errorFile)),
+      : pid_(pid),
+        outputFile_(std::move(outputFile)),
+        errorFile_(std::move(errorFile)),
         start_(std::chrono::steady_clock::now()) {}
   // Standard output as far as the program has written it.
   std::string OutputSoFar() const;

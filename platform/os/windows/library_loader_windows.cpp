@@ -27,7 +27,9 @@ class Win32Library final : public SharedLibrary {
 
 // Later loads, including those that system DLLs make on their own, search
 // only the program's folder, System32 and folders added on purpose.
-void RestrictDllSearchToSafeFolders() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS); }
+void RestrictDllSearchToSafeFolders() {
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+}
 
 }  // namespace
 
@@ -37,10 +39,11 @@ LibraryLoadResult LoadAccessLibraryBesideExecutable() {
   RestrictDllSearchToSafeFolders();
   const std::wstring name = ToWide(AccessLibraryFileName());
   const std::u16string expectedPath = FromWide(FolderOf(ExecutablePath()) + L"\\" + name);
-  HMODULE module = LoadLibraryExW(name.c_str(), nullptr,
-                                  LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE module = LoadLibraryExW(
+      name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module == nullptr) {
-    return LibraryLoadFailure{expectedPath, "", "Windows-Fehlercode " + std::to_string(GetLastError())};
+    return LibraryLoadFailure{expectedPath, "",
+                              "Windows-Fehlercode " + std::to_string(GetLastError())};
   }
   return BindSimpleIo(std::make_unique<Win32Library>(module), expectedPath);
 }

@@ -8,7 +8,8 @@
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
-  HWND window = kelvo::test::WaitForWindow({argv[1], argv[2], kelvo::test::WindowKind::kOther}, 10000);
+  HWND window =
+      kelvo::test::WaitForWindow({argv[1], argv[2], kelvo::test::WindowKind::kOther}, 10000);
   if (window == nullptr) return 3;
   PostMessageW(window, WM_CLOSE, 0, 0);
   return 0;

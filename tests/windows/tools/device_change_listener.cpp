@@ -54,9 +54,9 @@ int wmain(int argc, wchar_t** argv) {
   windowClass.lpszClassName = L"KelvoDeviceChangeListener";
   if (!RegisterClassW(&windowClass)) return 2;
   // Broadcasts reach top-level windows only; this one is never shown.
-  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"device-change-listener",
-                                WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+  HWND window =
+      CreateWindowExW(0, windowClass.lpszClassName, L"device-change-listener", WS_OVERLAPPEDWINDOW,
+                      0, 0, 100, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
   if (window == nullptr) return 2;
   SetTimer(window, kGiveUpTimer, kGiveUpAfterMs, nullptr);
   WriteToStdout("ready\n");

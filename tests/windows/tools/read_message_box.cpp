@@ -27,7 +27,8 @@ std::wstring MessageText(HWND box) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
-  HWND box = kelvo::test::WaitForWindow({argv[1], argv[2], kelvo::test::WindowKind::kMessageBox}, 10000);
+  HWND box =
+      kelvo::test::WaitForWindow({argv[1], argv[2], kelvo::test::WindowKind::kMessageBox}, 10000);
   if (box == nullptr) return 3;
   WriteToStdout(kelvo::Utf16ToUtf8(kelvo::FromWide(MessageText(box))) + "\n");
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

@@ -32,10 +32,12 @@ void* Query(std::vector<unsigned char>& block, const std::wstring& subBlock, UIN
 
 std::string FileDescription(std::vector<unsigned char>& block) {
   UINT size = 0;
-  const auto* translation = static_cast<const WORD*>(Query(block, L"\\VarFileInfo\\Translation", size));
+  const auto* translation =
+      static_cast<const WORD*>(Query(block, L"\\VarFileInfo\\Translation", size));
   if (translation == nullptr || size < 2 * sizeof(WORD)) return "(no translation)";
   wchar_t path[64];
-  swprintf(path, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", translation[0], translation[1]);
+  swprintf(path, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", translation[0],
+           translation[1]);
   const auto* text = static_cast<const wchar_t*>(Query(block, path, size));
   if (text == nullptr) return "(no description)";
   return kelvo::Utf16ToUtf8(kelvo::FromWide(text));
@@ -58,9 +60,11 @@ int wmain(int argc, wchar_t** argv) {
   UINT fixedSize = 0;
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(Query(block, L"\\", fixedSize));
   if (fixed != nullptr && fixedSize >= sizeof(VS_FIXEDFILEINFO)) {
-    report += "file-version=" + FourPartVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS) + "\n";
-    report += "product-version=" +
-              FourPartVersion(fixed->dwProductVersionMS, fixed->dwProductVersionLS) + "\n";
+    report +=
+        "file-version=" + FourPartVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS) + "\n";
+    report +=
+        "product-version=" + FourPartVersion(fixed->dwProductVersionMS, fixed->dwProductVersionLS) +
+        "\n";
   }
   report += "file-description=" + FileDescription(block) + "\n";
   WriteToStdout(report);
