@@ -28,8 +28,12 @@ class NativeControl {
   // nullptr once the window is gone.
   HWND Window() const { return window_.Get(); }
 
-  // Brings the window in line with the model's `aspect`.
+  // Brings the window in line with the model's `aspect`, at once or, for
+  // the aspects that come in bursts (rows, lines), at the next
+  // ShowPendingChanges.
   virtual void Apply(Aspect aspect);
+  // Brings the aspects put off by Apply up to date; nothing by default.
+  virtual void ShowPendingChanges() {}
   // Places a bottom-aligned control at its container's bottom edge, full
   // width, at its model height; does nothing for other controls.
   void Dock();

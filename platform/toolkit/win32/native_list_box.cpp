@@ -17,6 +17,7 @@ void NativeListBox::Fill() {
   if (list_.RowHeight() > 0) {
     Send(LB_SETITEMHEIGHT, 0, MAKELPARAM(Site().Scale().ToDevice(list_.RowHeight()), 0));
   }
+  shown_.clear();
   ShowRows();
 }
 
@@ -27,40 +28,44 @@ bool NativeListBox::ShowsMultipleSelection() const {
 void NativeListBox::Apply(Aspect aspect) {
   switch (aspect) {
     case Aspect::kRows:
-      ShowRows();
-      return;
     case Aspect::kCurrentRow:
-      ShowCurrentRow();
-      return;
     case Aspect::kSelection:
-      if (ShowsMultipleSelection() != list_.MultiSelect()) {
-        const LRESULT topRow = Send(LB_GETTOPINDEX);
-        const bool focused = GetFocus() == Window();
-        Recreate();
-        Send(LB_SETTOPINDEX, static_cast<WPARAM>(topRow));
-        if (focused) SetFocus(Window());
-      } else {
-        ShowSelection();
-      }
+      pending_ = true;
       return;
     default:
       NativeControl::Apply(aspect);
   }
 }
 
-// The model only appends rows or clears them all, so rows past the native
-// count are new ones; fewer model rows mean the list was cleared.
-void NativeListBox::ShowRows() {
-  const auto& rows = list_.Rows();
-  auto shown = static_cast<std::size_t>(std::max<LRESULT>(Send(LB_GETCOUNT), 0));
-  if (shown > rows.size()) {
-    Send(LB_RESETCONTENT);
-    shown = 0;
+void NativeListBox::ShowPendingChanges() {
+  if (!pending_) return;
+  pending_ = false;
+  if (ShowsMultipleSelection() == list_.MultiSelect()) {
+    ShowRows();
+    return;
   }
-  for (std::size_t i = shown; i < rows.size(); ++i) {
+  const LRESULT topRow = Send(LB_GETTOPINDEX);
+  const bool focused = GetFocus() == Window();
+  Recreate();
+  Send(LB_SETTOPINDEX, static_cast<WPARAM>(topRow));
+  if (focused) SetFocus(Window());
+}
+
+// Rows added behind the shown ones are appended; any other change refills
+// the list.
+void NativeListBox::ShowRows() {
+  const std::vector<std::u16string>& rows = list_.Rows();
+  const bool appended = shown_.size() <= rows.size() &&
+                        std::equal(shown_.begin(), shown_.end(), rows.begin());
+  if (!appended) {
+    Send(LB_RESETCONTENT);
+    shown_.clear();
+  }
+  for (std::size_t i = shown_.size(); i < rows.size(); ++i) {
     const std::wstring row = Wide(rows[i]);
     Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   }
+  shown_ = rows;
   ShowSelection();
 }
 

@@ -4,7 +4,11 @@
 // mode makes a new window, filled with the rows, the current row, the
 // selection and the scroll position of the old one. Picking a row and the
 // arrow keys go to the model, which decides what becomes current and
-// selected.
+// selected. A scan clears the list and adds its rows one by one; the
+// window follows once the model is done, in one go.
+#include <string>
+#include <vector>
+
 #include "platform/toolkit/list_box.h"
 #include "platform/toolkit/win32/native_control.h"
 
@@ -16,6 +20,7 @@ class NativeListBox final : public NativeControl {
       : NativeControl(model, site), list_(model) {}
 
   void Apply(Aspect aspect) override;
+  void ShowPendingChanges() override;
 
  protected:
   WindowKind Kind() const override;
@@ -32,6 +37,9 @@ class NativeListBox final : public NativeControl {
   int StepFor(WPARAM key) const;
 
   const ListBox& list_;
+  // The rows the window shows, so that added rows are only appended.
+  std::vector<std::u16string> shown_;
+  bool pending_ = false;
 };
 
 }  // namespace kelvo::toolkit::win32

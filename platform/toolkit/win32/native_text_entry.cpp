@@ -96,10 +96,16 @@ void NativeMemo::Fill() {
 
 void NativeMemo::Apply(Aspect aspect) {
   if (aspect == Aspect::kLines) {
-    ShowLines();
+    pending_ = true;
   } else {
     NativeControl::Apply(aspect);
   }
+}
+
+void NativeMemo::ShowPendingChanges() {
+  if (!pending_) return;
+  pending_ = false;
+  ShowLines();
 }
 
 // Lines appended to what is shown are appended natively; any other change

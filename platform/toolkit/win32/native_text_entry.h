@@ -36,10 +36,13 @@ class NativeEdit final : public NativeTextEntry {
   const Edit& edit_;
 };
 
+// The log gets its lines one by one; the window follows once the model is
+// done, in one go.
 class NativeMemo final : public NativeTextEntry {
  public:
   NativeMemo(const Memo& model, ControlSite& site) : NativeTextEntry(model, site), memo_(model) {}
   void Apply(Aspect aspect) override;
+  void ShowPendingChanges() override;
 
  protected:
   WindowKind Kind() const override;
@@ -50,6 +53,7 @@ class NativeMemo final : public NativeTextEntry {
   const Memo& memo_;
   // The lines the window shows, to append rather than rewrite.
   std::vector<std::u16string> shown_;
+  bool pending_ = false;
 };
 
 }  // namespace kelvo::toolkit::win32

@@ -30,9 +30,9 @@ void InitialiseCommonControls() {
   InitCommonControlsEx(&classes);
 }
 
-class Win32Backend final : public Backend, private ControlSite, private FormWindowEvents {
+class NativeBackend final : public Win32Backend, private ControlSite, private FormWindowEvents {
  public:
-  explicit Win32Backend(const Clock& clock)
+  explicit NativeBackend(const Clock& clock)
       : clock_(clock), scale_(ScreenDpi()), fonts_(scale_), hint_(fonts_.HintFont(), scale_) {
     InitialiseCommonControls();
   }
@@ -51,6 +51,7 @@ class Win32Backend final : public Backend, private ControlSite, private FormWind
   Size MeasureText(const Font& font, std::u16string_view text) override;
   ModalResult ShowMessageForm(const MessageForm& form) override;
   void RunEventLoop() override;
+  void ShowPendingChanges() override;
 
  private:
   // ---- ControlSite ----
@@ -72,6 +73,8 @@ class Win32Backend final : public Backend, private ControlSite, private FormWind
   void Activated() override { ApplyFocus(); }
 
   HWND FormHandle() const { return form_ ? form_->Window() : nullptr; }
+  // What the model changed in bursts, into the native controls.
+  void CatchUp();
   NativeControl* Native(ComponentId id) const;
   // Gives the system's focus to the control that has the model's.
   void ApplyFocus();
@@ -98,14 +101,14 @@ class Win32Backend final : public Backend, private ControlSite, private FormWind
   bool running_ = false;
 };
 
-void Win32Backend::FormCreated(const Form& form) {
+void NativeBackend::FormCreated(const Form& form) {
   if (form_) return;  // one window per backend
   menu_ = std::make_unique<MenuBar>(form);
   FormWindowEvents& events = *this;
   form_ = std::make_unique<FormWindow>(form, scale_, menu_->Menu(), events);
 }
 
-void Win32Backend::ControlCreated(const Control& control) {
+void NativeBackend::ControlCreated(const Control& control) {
   ControlSite& site = *this;
   std::unique_ptr<NativeControl> native = MakeNativeControl(control, site);
   if (!native) return;
@@ -114,20 +117,20 @@ void Win32Backend::ControlCreated(const Control& control) {
   created.Create();
 }
 
-void Win32Backend::ControlChanged(const Control& control, Aspect aspect) {
+void NativeBackend::ControlChanged(const Control& control, Aspect aspect) {
   if (NativeControl* native = Native(control.Id())) native->Apply(aspect);
 }
 
-void Win32Backend::MenuItemChanged(const MenuItem& item, Aspect aspect) {
+void NativeBackend::MenuItemChanged(const MenuItem& item, Aspect aspect) {
   if (menu_) menu_->Apply(item, aspect, FormHandle());
 }
 
-void Win32Backend::FocusChanged(const Form&, const Control* focused) {
+void NativeBackend::FocusChanged(const Form&, const Control* focused) {
   focused_ = focused != nullptr ? focused->Id() : kNoComponent;
   if (modalDepth_ == 0) ApplyFocus();
 }
 
-void Win32Backend::ApplyFocus() {
+void NativeBackend::ApplyFocus() {
   HWND form = FormHandle();
   if (form == nullptr || !IsWindowVisible(form) || !IsWindowEnabled(form)) return;
   NativeControl* native = Native(focused_);
@@ -135,13 +138,14 @@ void Win32Backend::ApplyFocus() {
   if (GetFocus() != target) SetFocus(target);
 }
 
-void Win32Backend::FormShown(const Form&) {
+void NativeBackend::FormShown(const Form&) {
   if (!form_) return;
+  CatchUp();
   form_->Show();
   ApplyFocus();
 }
 
-void Win32Backend::FormClosed(const Form&) {
+void NativeBackend::FormClosed(const Form&) {
   hint_.Hide();
   if (HWND form = FormHandle()) KillTimer(form, FormWindow::kTimerId);
   armedDue_.reset();
@@ -149,23 +153,24 @@ void Win32Backend::FormClosed(const Form&) {
   if (form_) form_->Destroy();
 }
 
-void Win32Backend::ShowHint(const Control&, const std::vector<std::u16string>& lines) {
+void NativeBackend::ShowHint(const Control&, const std::vector<std::u16string>& lines) {
   POINT pointer{};
   GetCursorPos(&pointer);
   hint_.Show(FormHandle(), lines, pointer);
 }
 
-Size Win32Backend::MeasureText(const Font& font, std::u16string_view text) {
+Size NativeBackend::MeasureText(const Font& font, std::u16string_view text) {
   return scale_.ToDesignCeil(fonts_.Measure(fonts_.For(font), text));
 }
 
-ModalResult Win32Backend::ShowMessageForm(const MessageForm& form) {
+ModalResult NativeBackend::ShowMessageForm(const MessageForm& form) {
   // The model fires no tick while a handler waits for an answer, so the
   // timer rests meanwhile instead of waking the loop for nothing.
   ++modalDepth_;
   if (HWND window = FormHandle()) KillTimer(window, FormWindow::kTimerId);
   armedDue_.reset();
   hint_.Hide();
+  ShowPendingChanges();
   const ModalResult result = RunMessageForm(form, FormHandle(), fonts_.MessageFont());
   --modalDepth_;
   ApplyFocus();
@@ -173,9 +178,10 @@ ModalResult Win32Backend::ShowMessageForm(const MessageForm& form) {
   return result;
 }
 
-void Win32Backend::RunEventLoop() {
+void NativeBackend::RunEventLoop() {
   if (host_ == nullptr) return;
   running_ = true;
+  CatchUp();
   if (HWND form = FormHandle()) {
     // The system may have given the window another size than asked for.
     RECT client{};
@@ -198,7 +204,7 @@ void Win32Backend::RunEventLoop() {
   running_ = false;
 }
 
-bool Win32Backend::HandledAsTab(const MSG& message) {
+bool NativeBackend::HandledAsTab(const MSG& message) {
   if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
   HWND form = FormHandle();
   if (form == nullptr || (message.hwnd != form && !IsChild(form, message.hwnd))) return false;
@@ -206,20 +212,32 @@ bool Win32Backend::HandledAsTab(const MSG& message) {
   return true;
 }
 
-HWND Win32Backend::ContainerOf(const Control& control) const {
+HWND NativeBackend::ContainerOf(const Control& control) const {
   if (control.Parent() != nullptr) {
     if (NativeControl* parent = Native(control.Parent()->Id())) return parent->Window();
   }
   return FormHandle();
 }
 
-void Win32Backend::Deliver(const InputEvent& event) {
+void NativeBackend::Deliver(const InputEvent& event) {
   if (host_ == nullptr) return;
   host_->Deliver(event);
+  CatchUp();
   ArmTimer();
 }
 
-void Win32Backend::PointerMoved() {
+void NativeBackend::CatchUp() {
+  for (const auto& [id, native] : controls_) native->ShowPendingChanges();
+}
+
+void NativeBackend::ShowPendingChanges() {
+  CatchUp();
+  if (HWND form = FormHandle()) {
+    RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+}
+
+void NativeBackend::PointerMoved() {
   const ComponentId now = ControlAtPointer();
   if (now == pointed_) return;
   pointed_ = now;
@@ -229,7 +247,7 @@ void Win32Backend::PointerMoved() {
 // The innermost of the form's visible windows under the pointer, found by
 // the windows' places rather than by the system's hit test, which would
 // look through group boxes and labels.
-ComponentId Win32Backend::ControlAtPointer() const {
+ComponentId NativeBackend::ControlAtPointer() const {
   HWND form = FormHandle();
   POINT pointer{};
   if (form == nullptr || !IsWindowVisible(form) || !GetCursorPos(&pointer)) return kNoComponent;
@@ -252,38 +270,39 @@ ComponentId Win32Backend::ControlAtPointer() const {
   return native != nullptr ? native->Id() : kNoComponent;
 }
 
-LRESULT Win32Backend::ForwardToForm(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT NativeBackend::ForwardToForm(UINT message, WPARAM wParam, LPARAM lParam) {
   return form_ ? form_->Handle(FormHandle(), message, wParam, lParam) : 0;
 }
 
-void Win32Backend::MenuCommand(UINT command) {
+void NativeBackend::MenuCommand(UINT command) {
   if (!menu_) return;
   if (const ComponentId item = menu_->ItemFor(command); item != kNoComponent) {
     Deliver(MenuClickInput{item});
   }
 }
 
-void Win32Backend::ControlCommand(HWND control, WORD code) {
+void NativeBackend::ControlCommand(HWND control, WORD code) {
   if (NativeControl* native = NativeControl::FromWindow(control)) native->OnCommand(code);
 }
 
-void Win32Backend::ControlNotify(const NMHDR& header) {
+void NativeBackend::ControlNotify(const NMHDR& header) {
   if (NativeControl* native = NativeControl::FromWindow(header.hwndFrom)) native->OnNotify(header);
 }
 
-void Win32Backend::Resized(int width, int height) {
+void NativeBackend::Resized(int width, int height) {
   for (const auto& [id, native] : controls_) native->Dock();
   if (running_) Deliver(ResizeInput{scale_.ToDesign(width), scale_.ToDesign(height)});
 }
 
-void Win32Backend::TimerDue() {
+void NativeBackend::TimerDue() {
   if (HWND form = FormHandle()) KillTimer(form, FormWindow::kTimerId);
   armedDue_.reset();
   if (host_ != nullptr) host_->RunDue();
+  CatchUp();
   ArmTimer();
 }
 
-void Win32Backend::ArmTimer() {
+void NativeBackend::ArmTimer() {
   HWND form = FormHandle();
   if (host_ == nullptr || form == nullptr || modalDepth_ > 0) return;
   const std::optional<std::uint64_t> due = host_->NextDueMs();
@@ -300,15 +319,15 @@ void Win32Backend::ArmTimer() {
   SetTimer(form, FormWindow::kTimerId, delay, nullptr);
 }
 
-NativeControl* Win32Backend::Native(ComponentId id) const {
+NativeControl* NativeBackend::Native(ComponentId id) const {
   auto it = controls_.find(id);
   return it != controls_.end() ? it->second.get() : nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWin32Backend(const Clock& clock) {
-  return std::make_unique<Win32Backend>(clock);
+std::unique_ptr<Win32Backend> MakeWin32Backend(const Clock& clock) {
+  return std::make_unique<NativeBackend>(clock);
 }
 
 }  // namespace kelvo::toolkit::win32
