@@ -57,6 +57,28 @@ TEST_F(StartAndExit, LaysTheDesignOutAtNinetySixDpi) {
   EXPECT_EQ(label.left - client.left, 8 + 230 + 5 + 74);
 }
 
+TEST_F(StartAndExit, ResizingMovesOnlyTheStatusBarWhichFollowsTheBottomEdgeAndTheWidth) {
+  StartWindow();
+  const DriverReport before = Driver({"rects"});
+  Driver({"resize", "600", "800"});
+  WaitFor({"client=600x800"});
+
+  const DriverReport after = Driver({"rects"});
+  const ScreenRect client = after.Rect("client");
+  const ScreenRect bar = after.Rect("StatusBar1");
+  EXPECT_EQ(bar.left - client.left, 0);
+  EXPECT_EQ(bar.top - client.top, 800 - 19);
+  EXPECT_EQ(bar.width, 600);
+  EXPECT_EQ(bar.height, 19);
+  for (const char* name : {"GroupBox5", "ListBox1", "GroupBox4", "Memo1", "Button_Ein"}) {
+    const ScreenRect was = before.Rect(name);
+    const ScreenRect is = after.Rect(name);
+    EXPECT_EQ((std::vector<int>{is.left, is.top, is.width, is.height}),
+              (std::vector<int>{was.left, was.top, was.width, was.height}))
+        << name;
+  }
+}
+
 struct ExitCase {
   const char* name;
   std::vector<std::string> driverCall;

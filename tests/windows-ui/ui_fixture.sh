@@ -18,7 +18,7 @@ case "${1:-}" in
   start)
     state=$2 bin=$3
     for program in KelvoUSB-C.exe SimpleIO-UM.dll simpleio-sim.exe do-nothing.exe \
-                   kelvo-ui-driver.exe empty-window.exe scan-calls.exe; do
+                   kelvo-ui-driver.exe empty-window.exe; do
       if [[ ! -f "$bin/$program" ]]; then
         echo "window test fixture: $bin/$program is missing; build the win64 preset first" >&2
         exit 1

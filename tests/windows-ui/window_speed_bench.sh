@@ -4,8 +4,10 @@
 #   start  from launching KelvoUSB-C.exe to its window shown with 8 simulated
 #          boxes listed (a driver polls for it every 10 ms from the launch on);
 #   scan   one "HID-Init" scan of 16 boxes, library calls included, from the
-#          click to the end of its handler (timed inside the driver), next to
-#          the same library calls made by a program without a window.
+#          click to the end of its handler (timed inside the driver); beside
+#          it the time from the scan's first library call to its last, as the
+#          simulated library's journal has it (1 ms steps): the rest is what
+#          the window itself adds.
 # Each figure is a median and comes with its ratio to the empty window's start.
 #   tests/windows-ui/window_speed_bench.sh WIN64_BUILD_DIR [RUNS]
 set -euo pipefail
@@ -23,6 +25,10 @@ export SIMPLEIO_SIM_BUS="Z:${state//\//\\}\\bus"
 wine_run() { "$KELVO_WINE" "$@" </dev/null 2>/dev/null; }
 driver() { wine_run "$bin/kelvo-ui-driver.exe" "$@"; }
 sim() { wine_run "$bin/simpleio-sim.exe" "$@" >/dev/null; }
+fresh_bus() {
+  sim reset
+  for i in $(seq "$1"); do sim add "Box$i"; done
+}
 
 now_ns() { date +%s%N; }
 milliseconds() { awk -v ns="$1" 'BEGIN { printf "%.1f\n", ns / 1000000 }'; }
@@ -43,7 +49,7 @@ time_start() {
   milliseconds $((end - start))
 }
 
-for i in $(seq 8); do sim add "Box$i"; done
+fresh_bus 8
 empty=() window=()
 for ((run = 0; run < runs; run++)); do
   wait_for=(wait-window "empty window" 15000) close_with=(close-window "empty window")
@@ -52,17 +58,22 @@ for ((run = 0; run < runs; run++)); do
   window+=("$(time_start "$bin/KelvoUSB-C.exe")")
 done
 
-for i in $(seq 9 16); do sim add "Box$i"; done
+fresh_bus 16
 "$KELVO_WINE" "$bin/KelvoUSB-C.exe" </dev/null >/dev/null 2>&1 &
 program=$!
 driver wait 15000 rows=16 >/dev/null
-scans=()
+# From the last scan's InitMCP2200 to the journal's last call, in ms.
+last_scan_calls_ms() {
+  wine_run "$bin/simpleio-sim.exe" journal |
+    awk '/ InitMCP2200\(/ { first = $1 } { last = $1 } END { print last - first }'
+}
+scans=() calls=()
 for ((run = 0; run < runs; run++)); do
   scans+=("$(driver click Button_HIDInit | sed -n 's/^elapsed_us=//p' | awk '{ printf "%.2f\n", $1 / 1000 }')")
+  calls+=("$(last_scan_calls_ms)")
 done
 driver close >/dev/null
 wait "$program" || true
-calls=($(wine_run "$bin/scan-calls.exe" "$runs" | sed -n 's/^calls_us=//p' | awk '{ printf "%.2f\n", $1 / 1000 }'))
 
 empty_median=$(printf '%s\n' "${empty[@]}" | median)
 window_median=$(printf '%s\n' "${window[@]}" | median)
@@ -72,4 +83,4 @@ echo "runs each:                                      $runs"
 echo "empty window shown (empty-window.exe), median:  $empty_median ms"
 echo "KelvoUSB-C.exe shown with 8 boxes listed:       $window_median ms, ratio $(ratio "$window_median" "$empty_median")"
 echo "scan of 16 boxes in the window (HID-Init):      $scan_median ms, ratio $(ratio "$scan_median" "$empty_median")"
-echo "  its library calls alone (scan-calls.exe):     $calls_median ms, $(ratio "$scan_median" "$calls_median") of the scan per call time"
+echo "  first to last library call of the scan:       $calls_median ms (journal)"

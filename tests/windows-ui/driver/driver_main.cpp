@@ -15,6 +15,7 @@
 //   wait-closed TIMEOUT_MS         waits until the main window is gone
 //   wait-window TITLE TIMEOUT_MS   waits for any visible top-level window of that title
 //   close-window TITLE             asks that window to close
+//   resize WIDTH HEIGHT            gives the main window a client area of that size
 //
 // Prints "key=value" lines (report.h); exits 0 on success, 1 when a wait
 // timed out or a window is missing, 2 for a wrong call.
@@ -224,6 +225,20 @@ int CloseWindow(const std::wstring& title) {
   return PostMessageW(*window, WM_CLOSE, 0, 0) ? kExitOk : Fail("post failed");
 }
 
+int Resize(int width, int height) {
+  std::optional<MainWindowMap> map = MainWindowMap::Find();
+  if (!map) return Fail("no main window");
+  HWND window = map->Window();
+  RECT frame{0, 0, width, height};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
+                     GetMenu(window) != nullptr,
+                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+  const BOOL done = SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left,
+                                 frame.bottom - frame.top,
+                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return done ? kExitOk : Fail("the window was not resized");
+}
+
 std::string Utf8Argument(const wchar_t* argument) {
   const std::wstring text = argument;
   std::string bytes(text.size() * 3 + 1, '\0');
@@ -275,6 +290,7 @@ int Run(int argc, wchar_t** argv) {
   if (command == L"wait-closed" && oneArgument) return WaitClosed(Milliseconds(argv[2]));
   if (command == L"wait-window" && argc == 4) return WaitWindow(argv[2], Milliseconds(argv[3]));
   if (command == L"close-window" && oneArgument) return CloseWindow(argv[2]);
+  if (command == L"resize" && argc == 4) return Resize(_wtoi(argv[2]), _wtoi(argv[3]));
   return kExitUsage;
 }
 
