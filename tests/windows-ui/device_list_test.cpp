@@ -51,15 +51,35 @@ TEST_F(DeviceList, PickingARowWithThePointerSelectsThatBox) {
   Sim({"set", "1", "pin3=1"});
   StartWindow();
 
-  const ScreenRect list = RectOf("ListBox1");
-  // The second row: rows are 14 pixels high, below a 2-pixel border.
-  Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(list.top + 2 + 14 + 7),
-       "click", "1"});
+  ClickListRow(1);
   const DriverReport window = WaitFor({"current=1"});
   EXPECT_EQ(window.Get("selected"), "1");
   EXPECT_EQ(window.Get("text.Label_Status"), "ON");
   EXPECT_EQ(window.MemoLines().back(), "selektiertes USB-Device 1: aktueller Status: ON");
   EXPECT_EQ(window.Get("focus"), "ListBox1");
+}
+
+TEST_F(DeviceList, WhatTheUserTypesIntoTheLogGoesWithTheNextScan) {
+  AddBoxes({"Lager"});
+  StartWindow();
+  PointAt("Memo1");
+  Xdo({"click", "1"});
+  WaitFor({"focus=Memo1"});
+  Xdo({"type", "--delay", "40", "Notiz"});
+  Xdo({"key", "Return"});
+  Xdo({"type", "--delay", "40", "zwei"});
+
+  const std::vector<std::string> scanned{"-----------------------------------",
+                                         "1 Kelvo-USB Type-C gefunden",
+                                         "* auf Port 0: KL-USB mit Alias-Name = Lager",
+                                         "selektiertes USB-Device 0: aktueller Status: OFF"};
+  std::string typed;
+  for (const std::string& line : scanned) typed += line + "\r\n";
+  typed.replace(typed.size() - 2, 2, "Notiz\r\nzwei");
+  WaitFor({"text.Memo1=" + DriverEscaped(typed)});
+
+  Driver({"click", "Button_HIDInit"});
+  EXPECT_EQ(State().MemoLines(), scanned);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ TEST_P(HelpBox, ShowsTheHelpTextLineForLineAndCloses) {
   EXPECT_EQ(shown, help);
   EXPECT_EQ(shown[0], "Aufruf von \"KelvoUSB-C\"");
   EXPECT_EQ(shown[22],
-            "     KelvoUSB-C.exe  Büro-KL3  Reset   ---> 5 sekündiger Reset der Box mit dem Namen "
-            "\"Büro-KL3\"        ");
+            "     KelvoUSB-C.exe  Büro-KL3  Reset   ---> 5 sekündiger Reset der Box mit dem "
+            "Namen \"Büro-KL3\"        ");
   EXPECT_EQ(shown[40], " ");
   EXPECT_EQ(box.All("button.0"), std::vector<std::string>{"OK"});
   EXPECT_FALSE(box.Has("button.1"));
@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
     Controls, Hint,
     ::testing::Values(
         HintCase{"Button", "Button_HIDInit", {}, "sucht nach allen angeschlossenen \"Kelvo-USB\""},
-        HintCase{"TwoLinesJoinedByCrLf", "ListBox1", {},
+        HintCase{"TwoLinesJoinedByCrLf",
+                 "ListBox1",
+                 {},
                  "alle im System angeschlossenene Kelvo-USB sind hier aufgelistet\r\n"
                  "alle Aktionen wirken nur auf die in dieser Alias-Namensliste markierten "
                  "Kelvo-USB"},
@@ -139,9 +141,10 @@ TEST_F(WindowUnderWine, StatusBarHintScreenshot) {
   AddBoxes({"Lager", "Büro-KL3"});
   StartWindow();
   PointAt("StatusBar1", std::pair{150, 9});
-  const DriverReport window = WaitFor({"hint=" + DriverEscaped(
+  const std::string hintText =
       "* Doppelklick öffnet das Alias-Edit-Fenster\r\n"
-      "* SHIFT + Doppelklick löscht den Aliasnamen der angeschlossenen Kelvo-Box")});
+      "* SHIFT + Doppelklick löscht den Aliasnamen der angeschlossenen Kelvo-Box";
+  const DriverReport window = WaitFor({"hint=" + DriverEscaped(hintText)});
   const ScreenRect main = RectOf("window");
   const ScreenRect hint = window.Rect("hint");
   ASSERT_GT(hint.width, 0);

@@ -50,8 +50,8 @@ TEST_P(MessageFormLayoutFor, CentresOneRowOfEqualButtonsBelowIconAndText) {
   const int leftGap = first.left;
   const int rightGap = layout_.client.width - (last.left + last.width);
   EXPECT_LE(std::abs(leftGap - rightGap), 1);
-  const int lowestAbove = std::max(layout_.text.top + layout_.text.height,
-                                   layout_.icon.top + layout_.icon.height);
+  const int lowestAbove =
+      std::max(layout_.text.top + layout_.text.height, layout_.icon.top + layout_.icon.height);
   for (const Rect& button : layout_.buttons) {
     EXPECT_EQ(button.top, first.top);
     EXPECT_EQ(button.width, first.width);
@@ -70,13 +70,12 @@ TEST_P(MessageFormLayoutFor, GivesEveryCaptionRoomOnItsButton) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, MessageFormLayoutFor,
-    ::testing::Values(
-        LayoutCase{"OneLineWithOk", {{120, 13}, kUnit, kIcon, {12}}},
-        LayoutCase{"HelpTextWithOk", {{640, 533}, kUnit, kIcon, {12}}},
-        LayoutCase{"QuestionWithYesAndNo", {{220, 156}, kUnit, kIcon, {14, 26}}},
-        LayoutCase{"ShortTextWiderButtons", {{10, 13}, kUnit, kIcon, {20, 26}}},
-        LayoutCase{"LongCaption", {{200, 13}, kUnit, kIcon, {180}}},
-        LayoutCase{"LargeFont", {{900, 700}, {9, 20}, {48, 48}, {18, 39}}}),
+    ::testing::Values(LayoutCase{"OneLineWithOk", {{120, 13}, kUnit, kIcon, {12}}},
+                      LayoutCase{"HelpTextWithOk", {{640, 533}, kUnit, kIcon, {12}}},
+                      LayoutCase{"QuestionWithYesAndNo", {{220, 156}, kUnit, kIcon, {14, 26}}},
+                      LayoutCase{"ShortTextWiderButtons", {{10, 13}, kUnit, kIcon, {20, 26}}},
+                      LayoutCase{"LongCaption", {{200, 13}, kUnit, kIcon, {180}}},
+                      LayoutCase{"LargeFont", {{900, 700}, {9, 20}, {48, 48}, {18, 39}}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(MessageFormLayout, GrowsToTheTextOrToTheButtonsWhicheverIsWider) {

@@ -15,8 +15,7 @@ namespace {
 
 // The 22 record bytes of "Lager-7": its characters, 13 zero bytes, and the
 // sum 591 = 2 × 256 + 79 big-endian.
-constexpr const char* kLager7Record =
-    "76 97 103 101 114 45 55 0 0 0 0 0 0 0 0 0 0 0 0 0 2 79";
+constexpr const char* kLager7Record = "76 97 103 101 114 45 55 0 0 0 0 0 0 0 0 0 0 0 0 0 2 79";
 
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -88,9 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SetAlias,
 TEST_F(ServiceFunctions, ShiftDoubleClickInvalidatesTheSelectedBoxsAliasAndRescansTwoSecondsLater) {
   AddBoxes({"Lager", "Büro-KL3"});
   StartWindow();
-  const ScreenRect list = RectOf("ListBox1");
-  Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(list.top + 2 + 14 + 7),
-       "click", "1"});
+  ClickListRow(1);
   WaitFor({"current=1"});
   const std::vector<int> before = Bytes(Sim({"eeprom", "1"}));
 
@@ -141,8 +138,8 @@ constexpr const char* kConfigurationQuestion =
 
 struct ConfigCase {
   const char* name;
-  std::string button;              // pressed through the driver, or
-  std::vector<std::string> keys;   // typed with xdotool
+  std::string button;             // pressed through the driver, or
+  std::vector<std::string> keys;  // typed with xdotool
   bool configures;
 };
 
@@ -185,14 +182,13 @@ TEST_P(ConfigQuestion, ConfiguresTheSelectedBoxOnlyWhenTheAnswerIsYes) {
   EXPECT_EQ(JournalCalls("InitMCP2200").size(), scansBefore + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ConfigQuestion,
-    ::testing::Values(ConfigCase{"ClickOnJa", "&Ja", {}, true},
-                      ConfigCase{"ClickOnNein", "&Nein", {}, false},
-                      ConfigCase{"Enter", "", {"key", "Return"}, true},
-                      ConfigCase{"Esc", "", {"key", "Escape"}, false},
-                      ConfigCase{"AccessKeyN", "", {"key", "n"}, false}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, ConfigQuestion,
+                         ::testing::Values(ConfigCase{"ClickOnJa", "&Ja", {}, true},
+                                           ConfigCase{"ClickOnNein", "&Nein", {}, false},
+                                           ConfigCase{"Enter", "", {"key", "Return"}, true},
+                                           ConfigCase{"Esc", "", {"key", "Escape"}, false},
+                                           ConfigCase{"AccessKeyN", "", {"key", "n"}, false}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ServiceFunctions, ConfigQuestionScreenshot) {
   AddBoxes({"Lager", "Büro-KL3"});

@@ -17,7 +17,8 @@ TEST_F(StartAndExit, ShowsTheScanOfTwoBoxesInTheListAndTheLog) {
   const DriverReport window = StartWindow();
 
   EXPECT_EQ(window.Get("caption"), "KelvoUSB-C");
-  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Port 0: ungültiger Alias", "Port 1: Büro-KL3"}));
+  EXPECT_EQ(window.Rows(),
+            (std::vector<std::string>{"Port 0: ungültiger Alias", "Port 1: Büro-KL3"}));
   EXPECT_EQ(window.Get("current"), "0");
   EXPECT_EQ(window.Get("selected"), "0");
   EXPECT_EQ(window.MemoLines(),
@@ -51,7 +52,8 @@ TEST_F(StartAndExit, LaysTheDesignOutAtNinetySixDpi) {
   EXPECT_EQ(inClient("StatusBar1"), (std::vector<int>{0, 705, 433, 19}));
   EXPECT_EQ(inClient("GroupBox5"), (std::vector<int>{8, 8, 417, 497}));
   EXPECT_EQ(inClient("ListBox1"), (std::vector<int>{8 + 16 + 2, 8 + 29 + 16, 198, 442}));
-  EXPECT_EQ(inClient("ButtonReset"), (std::vector<int>{8 + 230 + 5 + 20, 8 + 29 + 72 + 131, 122, 31}));
+  EXPECT_EQ(inClient("ButtonReset"),
+            (std::vector<int>{8 + 230 + 5 + 20, 8 + 29 + 72 + 131, 122, 31}));
   EXPECT_EQ(inClient("Memo1"), (std::vector<int>{8 + 2, 511 + 16, 413, 172}));
   const ScreenRect label = rects.Rect("Label_Status");
   EXPECT_EQ(label.left - client.left, 8 + 230 + 5 + 74);

@@ -50,8 +50,8 @@ TEST_P(SwitchCommand, SwitchesTheBoxesAndShowsTheirNewState) {
   EXPECT_EQ(window.Get("current"), c.current);
   const std::vector<std::string> log = window.MemoLines();
   ASSERT_GE(log.size(), c.lastLogLines.size());
-  EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(c.lastLogLines.size()), log.end()),
-            c.lastLogLines);
+  const auto firstShown = log.end() - static_cast<long>(c.lastLogLines.size());
+  EXPECT_EQ(std::vector<std::string>(firstShown, log.end()), c.lastLogLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,14 +85,16 @@ TEST_F(SwitchTiming, AlleEinWaitsAfterEveryRowAndAlleAusDoesNot) {
   AddBoxes({"A", "B", "C"});
   StartWindow();
 
-  const long long onMicroseconds = std::stoll(Driver({"click", "Button_Ein_alle"}).Get("elapsed_us"));
+  const long long onMicroseconds =
+      std::stoll(Driver({"click", "Button_Ein_alle"}).Get("elapsed_us"));
   const std::vector<std::uint64_t> on = TimesOf(JournalCalls("SetPin"));
   ASSERT_EQ(on.size(), 3u);
   EXPECT_GE(on[1] - on[0], 190u);
   EXPECT_GE(on[2] - on[1], 190u);
   EXPECT_GE(onMicroseconds, 590'000) << "three rows, a blocking 200 ms after each";
 
-  const long long offMicroseconds = std::stoll(Driver({"click", "Button_Aus_alle"}).Get("elapsed_us"));
+  const long long offMicroseconds =
+      std::stoll(Driver({"click", "Button_Aus_alle"}).Get("elapsed_us"));
   EXPECT_LT(offMicroseconds, 190'000);
   EXPECT_EQ(Pins(2), kOff);
 }
@@ -148,9 +150,7 @@ using HoverHighlight = WindowUnderWine;
 TEST_F(HoverHighlight, HighlightsAllRowsWhileThePointerIsOverTheGroupForAllBoxes) {
   AddBoxes({"A", "B", "C"});
   StartWindow();
-  const ScreenRect list = RectOf("ListBox1");
-  Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(list.top + 2 + 2 * 14 + 7),
-       "click", "1"});
+  ClickListRow(2);
   WaitFor({"current=2", "selected=2"});
 
   PointAt("GroupBox6", std::pair{6, 88});

@@ -160,9 +160,7 @@ DriverReport WindowUnderWine::WaitFor(const std::vector<std::string>& lines, int
   return Driver(arguments);
 }
 
-ScreenRect WindowUnderWine::RectOf(const std::string& name) {
-  return Driver({"rects"}).Rect(name);
-}
+ScreenRect WindowUnderWine::RectOf(const std::string& name) { return Driver({"rects"}).Rect(name); }
 
 void WindowUnderWine::Xdo(const std::vector<std::string>& arguments) {
   const testing::ProcessResult run =
@@ -176,6 +174,13 @@ void WindowUnderWine::PointAt(const std::string& control,
   const int x = offset ? rect.left + offset->first : rect.CentreX();
   const int y = offset ? rect.top + offset->second : rect.CentreY();
   Xdo({"mousemove", std::to_string(x), std::to_string(y)});
+}
+
+void WindowUnderWine::ClickListRow(int row) {
+  // Rows are 14 pixels high, below the list's 2-pixel border.
+  const ScreenRect list = RectOf("ListBox1");
+  Xdo({"mousemove", std::to_string(list.left + 40), std::to_string(list.top + 2 + row * 14 + 7),
+       "click", "1"});
 }
 
 void WindowUnderWine::PointAway() {

@@ -71,6 +71,8 @@ class WindowUnderWine : public SimulatedBoxesUnderWine {
   // Moves the pointer to a point of a control, `dx`/`dy` from its top left
   // corner, or to its centre.
   void PointAt(const std::string& control, std::optional<std::pair<int, int>> offset = {});
+  // A click with the real pointer on row `row` of the device list.
+  void ClickListRow(int row);
   // Moves the pointer off the window onto the bare desktop.
   void PointAway();
   // Saves the screen area of the main window (or `rect`) as NAME.png in the

@@ -36,8 +36,8 @@ FormWindow::FormWindow(const Form& form, const DpiScale& scale, HMENU menu,
   const int y = form.SystemChoosesPosition() ? CW_USEDEFAULT : 0;
   const std::wstring caption = Wide(form.Caption());
   window_ = OwnedWindow(CreateWindowExW(0, kFormWindowClass, caption.c_str(), style, x, y,
-                                        frame.right - frame.left, frame.bottom - frame.top,
-                                        nullptr, menu, GetModuleHandleW(nullptr), this));
+                                        frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                        menu, GetModuleHandleW(nullptr), this));
 }
 
 void FormWindow::Show() {

@@ -52,7 +52,8 @@ void HintWindow::Show(HWND owner, const std::vector<std::u16string>& lines, POIN
   HDC dc = GetDC(window_.Get());
   SIZE text = TextSize(dc);
   ReleaseDC(window_.Get(), dc);
-  RECT frame{0, 0, text.cx + 2 * scale_.ToDevice(kPaddingX), text.cy + 2 * scale_.ToDevice(kPaddingY)};
+  RECT frame{0, 0, text.cx + 2 * scale_.ToDevice(kPaddingX),
+             text.cy + 2 * scale_.ToDevice(kPaddingY)};
   AdjustWindowRectEx(&frame, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOOLWINDOW);
   const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
   const POINT place = PlaceNear(pointer, size);

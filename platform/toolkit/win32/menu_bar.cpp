@@ -13,9 +13,7 @@ MenuBar::MenuBar(const Form& form) {
   }
 }
 
-UINT MenuBar::CommandOf(std::size_t place) {
-  return kFirstMenuCommand + static_cast<UINT>(place);
-}
+UINT MenuBar::CommandOf(std::size_t place) { return kFirstMenuCommand + static_cast<UINT>(place); }
 
 std::size_t MenuBar::PlaceOf(const MenuItem& item) const {
   for (std::size_t place = 0; place < items_.size(); ++place) {

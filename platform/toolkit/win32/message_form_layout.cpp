@@ -25,8 +25,9 @@ Spacing SpacingFor(const MessageFormMetrics& m) {
   for (int caption : m.captionWidths) {
     widest = std::max(widest, caption + HorizontalUnits(12, du));
   }
-  return {HorizontalUnits(8, du), VerticalUnits(8, du), HorizontalUnits(10, du),
-          VerticalUnits(10, du), HorizontalUnits(4, du), widest, VerticalUnits(14, du)};
+  return {HorizontalUnits(8, du), VerticalUnits(8, du),   HorizontalUnits(10, du),
+          VerticalUnits(10, du),  HorizontalUnits(4, du), widest,
+          VerticalUnits(14, du)};
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 namespace kelvo::toolkit::win32 {
 
 struct MessageFormMetrics {
-  Size textSize;                    // the text as it wraps
-  Size dialogUnit;                  // the font's average character width and its height
-  Size iconSize;                    // {0, 0} for a form without an icon
-  std::vector<int> captionWidths;   // one per button, as drawn
+  Size textSize;                   // the text as it wraps
+  Size dialogUnit;                 // the font's average character width and its height
+  Size iconSize;                   // {0, 0} for a form without an icon
+  std::vector<int> captionWidths;  // one per button, as drawn
 };
 
 struct MessageFormLayout {

@@ -114,8 +114,8 @@ void MessageFormWindow::Build(const MessageFormLayout& layout) {
   if (!window_) return;
 
   iconPlace_ = layout.icon;
-  icon_ = LoadIconW(nullptr, form_.type == DialogType::kConfirmation ? IDI_QUESTION
-                                                                     : IDI_INFORMATION);
+  icon_ =
+      LoadIconW(nullptr, form_.type == DialogType::kConfirmation ? IDI_QUESTION : IDI_INFORMATION);
   AddChild(L"STATIC", Wide(form_.text), SS_LEFT | SS_NOPREFIX, layout.text, -1);
   const int defaultId = DefaultButtonId();
   for (std::size_t i = 0; i < form_.buttons.size(); ++i) {

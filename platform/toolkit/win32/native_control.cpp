@@ -26,14 +26,12 @@ void NativeControl::Recreate() {
 HWND NativeControl::MakeWindow(HWND insertAfter) {
   const WindowKind kind = Kind();
   const Rect place = site_.Scale().ToDevice(model_.Bounds());
-  const DWORD style =
-      WS_CHILD | WS_CLIPSIBLINGS | kind.style | (model_.Visible() ? WS_VISIBLE : 0);
+  const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | kind.style | (model_.Visible() ? WS_VISIBLE : 0);
   const std::wstring text = Wide(model_.Text());
-  HWND window = CreateWindowExW(
-      kind.exStyle, kind.className, text.c_str(), style, place.left, place.top, place.width,
-      place.height, site_.ContainerOf(model_),
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(model_.Id())), GetModuleHandleW(nullptr),
-      nullptr);
+  HWND window = CreateWindowExW(kind.exStyle, kind.className, text.c_str(), style, place.left,
+                                place.top, place.width, place.height, site_.ContainerOf(model_),
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(model_.Id())),
+                                GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) return nullptr;
   SetPropW(window, kControlProperty, this);
   SetWindowSubclass(window, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));

@@ -47,7 +47,7 @@ class NativeControl {
  protected:
   struct WindowKind {
     const wchar_t* className;
-    DWORD style;    // beyond WS_CHILD, WS_CLIPSIBLINGS and WS_VISIBLE
+    DWORD style;  // beyond WS_CHILD, WS_CLIPSIBLINGS and WS_VISIBLE
     DWORD exStyle;
   };
   virtual WindowKind Kind() const = 0;
@@ -55,8 +55,7 @@ class NativeControl {
   virtual void Fill() {}
   // The kind's own handling of a message; nullopt passes it on to the
   // native control.
-  virtual std::optional<LRESULT> OnMessage(UINT /*message*/, WPARAM /*wParam*/,
-                                           LPARAM /*lParam*/) {
+  virtual std::optional<LRESULT> OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
     return std::nullopt;
   }
 

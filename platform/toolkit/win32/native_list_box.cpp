@@ -55,8 +55,8 @@ void NativeListBox::ShowPendingChanges() {
 // the list.
 void NativeListBox::ShowRows() {
   const std::vector<std::u16string>& rows = list_.Rows();
-  const bool appended = shown_.size() <= rows.size() &&
-                        std::equal(shown_.begin(), shown_.end(), rows.begin());
+  const bool appended =
+      shown_.size() <= rows.size() && std::equal(shown_.begin(), shown_.end(), rows.begin());
   if (!appended) {
     Send(LB_RESETCONTENT);
     shown_.clear();

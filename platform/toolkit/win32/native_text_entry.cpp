@@ -112,8 +112,8 @@ void NativeMemo::ShowPendingChanges() {
 // rewrites the text.
 void NativeMemo::ShowLines() {
   const std::vector<std::u16string>& lines = memo_.Lines();
-  const bool appended = shown_.size() <= lines.size() &&
-                        std::equal(shown_.begin(), shown_.end(), lines.begin());
+  const bool appended =
+      shown_.size() <= lines.size() && std::equal(shown_.begin(), shown_.end(), lines.begin());
   if (appended && !shown_.empty()) {
     if (lines.size() == shown_.size()) return;
     const std::wstring added = kLineBreak + Joined(lines, shown_.size());

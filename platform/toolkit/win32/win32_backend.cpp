@@ -314,8 +314,8 @@ void NativeBackend::ArmTimer() {
   }
   const std::uint64_t now = clock_.NowMs();
   const std::uint64_t wait = *due > now ? *due - now : 0;
-  const auto delay = static_cast<UINT>(std::clamp<std::uint64_t>(
-      wait, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+  const auto delay =
+      static_cast<UINT>(std::clamp<std::uint64_t>(wait, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
   SetTimer(form, FormWindow::kTimerId, delay, nullptr);
 }
 

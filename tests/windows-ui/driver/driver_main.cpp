@@ -19,10 +19,9 @@
 //
 // Prints "key=value" lines (report.h); exits 0 on success, 1 when a wait
 // timed out or a window is missing, 2 for a wrong call.
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <functional>
@@ -117,11 +116,10 @@ std::optional<DWORD> AppProcess() {
 int WaitDialog(DWORD timeoutMs, bool open) {
   const std::optional<DWORD> process = AppProcess();
   if (!process) return Fail("no main window");
-  const std::optional<Report> report =
-      PollFor<Report>(timeoutMs, [&]() -> std::optional<Report> {
-        Report dialog = DialogOf(*process);
-        return dialog.Has("dialog=open") == open ? std::optional<Report>(dialog) : std::nullopt;
-      });
+  const std::optional<Report> report = PollFor<Report>(timeoutMs, [&]() -> std::optional<Report> {
+    Report dialog = DialogOf(*process);
+    return dialog.Has("dialog=open") == open ? std::optional<Report>(dialog) : std::nullopt;
+  });
   if (!report) return Fail(open ? "no message form opened" : "the message form stays open");
   report->Print();
   return kExitOk;
@@ -145,7 +143,7 @@ int Menu(const std::string& item) {
   const std::optional<UINT> command = MenuCommandOf(item);
   if (!map || !command) return Fail("no main window or no menu item " + item);
   return PostMessageW(map->Window(), WM_COMMAND, MAKEWPARAM(*command, 0), 0) ? kExitOk
-                                                                              : Fail("post failed");
+                                                                             : Fail("post failed");
 }
 
 BOOL CALLBACK FindCaption(HWND child, LPARAM request) {
@@ -233,18 +231,18 @@ int Resize(int width, int height) {
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
                      GetMenu(window) != nullptr,
                      static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
-  const BOOL done = SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left,
-                                 frame.bottom - frame.top,
-                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const BOOL done =
+      SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return done ? kExitOk : Fail("the window was not resized");
 }
 
 std::string Utf8Argument(const wchar_t* argument) {
   const std::wstring text = argument;
   std::string bytes(text.size() * 3 + 1, '\0');
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                       bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
+                          static_cast<int>(bytes.size()), nullptr, nullptr);
   bytes.resize(static_cast<std::size_t>(size));
   return bytes;
 }

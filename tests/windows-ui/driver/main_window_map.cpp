@@ -13,10 +13,14 @@ struct GroupRule {
   const wchar_t* caption;
 };
 constexpr GroupRule kGroups[] = {
-    {"GroupBox5", L"Human Interface Device (HID)"}, {"GroupBox1", L"erkannte KL-USB"},
-    {"GroupBox7", L"Befehle f\u00fcr ausgew\u00e4hlte ..."}, {"GroupBox3", L"Status"},
-    {"GroupBox2", L"Befehle"}, {"GroupBox_Alias", L"Alias \u00e4ndern"},
-    {"GroupBox6", L"Befehle f\u00fcr alle KL-USB"}, {"GroupBox4", L"Messages"},
+    {"GroupBox5", L"Human Interface Device (HID)"},
+    {"GroupBox1", L"erkannte KL-USB"},
+    {"GroupBox7", L"Befehle f\u00fcr ausgew\u00e4hlte ..."},
+    {"GroupBox3", L"Status"},
+    {"GroupBox2", L"Befehle"},
+    {"GroupBox_Alias", L"Alias \u00e4ndern"},
+    {"GroupBox6", L"Befehle f\u00fcr alle KL-USB"},
+    {"GroupBox4", L"Messages"},
 };
 
 struct ButtonRule {
@@ -25,8 +29,8 @@ struct ButtonRule {
   std::size_t fromTop;
 };
 constexpr ButtonRule kButtons[] = {
-    {"Button_HIDInit", "GroupBox2", 0}, {"Button_Ein", "GroupBox2", 1},
-    {"Button_Aus", "GroupBox2", 2},     {"ButtonReset", "GroupBox2", 3},
+    {"Button_HIDInit", "GroupBox2", 0},       {"Button_Ein", "GroupBox2", 1},
+    {"Button_Aus", "GroupBox2", 2},           {"ButtonReset", "GroupBox2", 3},
     {"Button_SetAlias", "GroupBox_Alias", 0}, {"Button_Ein_alle", "GroupBox6", 0},
     {"Button_Aus_alle", "GroupBox6", 1},
 };
@@ -115,8 +119,7 @@ bool MainWindowMap::Collect() {
     for (const Child& c : children) {
       if (IsPushButton(c) && GetParent(c.window) == group) buttons.push_back(c.window);
     }
-    std::sort(buttons.begin(), buttons.end(),
-              [](HWND a, HWND b) { return TopOf(a) < TopOf(b); });
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) { return TopOf(a) < TopOf(b); });
     if (rule.fromTop < buttons.size()) add(rule.name, buttons[rule.fromTop]);
   }
   return controls_.size() == std::size(kGroups) + 5 + std::size(kButtons);

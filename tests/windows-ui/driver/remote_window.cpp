@@ -9,8 +9,8 @@ class RemoteBuffer {
   RemoteBuffer(HWND owner, std::size_t size) : size_(size) {
     DWORD processId = 0;
     GetWindowThreadProcessId(owner, &processId);
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
-                           processId);
+    process_ =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
     if (process_ != nullptr) {
       address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     }
@@ -44,8 +44,7 @@ constexpr int kMostParts = 16;
 
 std::optional<LRESULT> SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs,
-                           &result)) {
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &result)) {
     return std::nullopt;
   }
   return static_cast<LRESULT>(result);
@@ -68,8 +67,7 @@ std::wstring TextOf(HWND window) {
 
 ListState ReadList(HWND list) {
   ListState state;
-  state.multiple =
-      (GetWindowLongPtrW(list, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
+  state.multiple = (GetWindowLongPtrW(list, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
   const auto count = static_cast<int>(SendTo(list, LB_GETCOUNT).value_or(0));
   for (int row = 0; row < count; ++row) {
     const LRESULT length = SendTo(list, LB_GETTEXTLEN, row).value_or(0);
@@ -90,8 +88,8 @@ StatusBarState ReadStatusBar(HWND bar) {
   StatusBarState state;
   RemoteBuffer edges(bar, kMostParts * sizeof(int));
   if (!edges.Usable()) return state;
-  const auto parts = static_cast<int>(
-      SendTo(bar, SB_GETPARTS, kMostParts, edges.Address()).value_or(0));
+  const auto parts =
+      static_cast<int>(SendTo(bar, SB_GETPARTS, kMostParts, edges.Address()).value_or(0));
   state.rightEdges.resize(static_cast<std::size_t>(parts > 0 ? parts : 0));
   if (!state.rightEdges.empty()) edges.ReadInto(state.rightEdges.data(), parts * sizeof(int));
   for (int part = 0; part < parts; ++part) {

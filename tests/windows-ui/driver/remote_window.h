@@ -5,6 +5,7 @@
 // queries), and every send gives up after a while instead of hanging on a
 // program that is blocked.
 #include <windows.h>
+// The status bar's messages; they need windows.h first.
 #include <commctrl.h>
 
 #include <optional>
@@ -26,7 +27,7 @@ std::wstring TextOf(HWND window);
 
 struct ListState {
   std::vector<std::wstring> rows;
-  int current = -1;   // LB_GETCURSEL in single selection, the caret in multiple
+  int current = -1;  // LB_GETCURSEL in single selection, the caret in multiple
   std::vector<int> selected;
   bool multiple = false;
 };

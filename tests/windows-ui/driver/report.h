@@ -15,7 +15,9 @@ namespace kelvo::uidriver {
 
 class Report {
  public:
-  void Add(std::string key, std::string value) { lines_.emplace_back(std::move(key), std::move(value)); }
+  void Add(std::string key, std::string value) {
+    lines_.emplace_back(std::move(key), std::move(value));
+  }
   void Add(std::string key, std::wstring_view value) { Add(std::move(key), Escaped(value)); }
   void Add(std::string key, long long value) { Add(std::move(key), std::to_string(value)); }
 
