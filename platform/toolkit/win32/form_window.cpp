@@ -26,7 +26,7 @@ DWORD FrameStyle(const Form& form) {
 FormWindow::FormWindow(const Form& form, const DpiScale& scale, HMENU menu,
                        FormWindowEvents& events)
     : events_(events) {
-  RegisterWindowClassOnce({kFormWindowClass, WindowProcedure, CS_DBLCLKS,
+  RegisterWindowClassOnce({kFormWindowClass, WindowProcedure, 0,
                            ColourIndex(form.Background()), ProgramIcon()});
   const Size client = scale.ToDevice(form.ClientSize());
   const DWORD style = FrameStyle(form);

@@ -4,7 +4,8 @@
 // where a line is wider than half the screen, and the buttons centred in a
 // row below. It is centred on the screen (or on its owner), the default
 // button has the focus, Enter presses the focused button, Esc the cancel
-// button, and a button's access key presses it.
+// button, and a button's access key presses it. There is no task-dialog
+// look: a form asking for one (taskDialogStyle) is drawn the same way.
 #include "platform/toolkit/message_form.h"
 #include "platform/toolkit/win32/win32_api.h"
 

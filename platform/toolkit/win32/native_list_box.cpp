@@ -4,11 +4,11 @@
 
 namespace kelvo::toolkit::win32 {
 
+// Never LBS_SORT: the rows stand in the model's order, which is what the
+// row positions mean.
 NativeControl::WindowKind NativeListBox::Kind() const {
   const DWORD selection = list_.MultiSelect() ? LBS_EXTENDEDSEL : 0;
-  const DWORD order = list_.Sorted() ? LBS_SORT : 0;
-  return {L"LISTBOX",
-          WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | selection | order,
+  return {L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | selection,
           WS_EX_CLIENTEDGE};
 }
 
