@@ -1,5 +1,7 @@
 #include "platform/toolkit/win32/native_control.h"
 
+#include "platform/toolkit/win32/common_controls.h"
+
 namespace kelvo::toolkit::win32 {
 namespace {
 
@@ -34,7 +36,7 @@ HWND NativeControl::MakeWindow(HWND insertAfter) {
                                 GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) return nullptr;
   SetPropW(window, kControlProperty, this);
-  SetWindowSubclass(window, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  comctl::SetWindowSubclass(window, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
   SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(site_.FontFor(model_.GetFont())),
                FALSE);
   if (insertAfter != nullptr) {
@@ -53,7 +55,7 @@ LRESULT NativeControl::Send(UINT message, WPARAM wParam, LPARAM lParam) const {
 }
 
 LRESULT NativeControl::CallNative(UINT message, WPARAM wParam, LPARAM lParam) const {
-  return window_ ? DefSubclassProc(window_.Get(), message, wParam, lParam) : 0;
+  return window_ ? comctl::DefSubclassProc(window_.Get(), message, wParam, lParam) : 0;
 }
 
 void NativeControl::Apply(Aspect aspect) {
@@ -116,21 +118,21 @@ LRESULT NativeControl::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM
       if (model_.TabStop()) site_.Deliver(FocusInput{Id(), true});
       break;
     case WM_NCDESTROY:
-      RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+      comctl::RemoveWindowSubclass(window, SubclassProc, kSubclassId);
       RemovePropW(window, kControlProperty);
       if (window == window_.Get()) window_.Forget();
-      return DefSubclassProc(window, message, wParam, lParam);
+      return comctl::DefSubclassProc(window, message, wParam, lParam);
     default:
       break;
   }
   // The window may be gone by now: a handler can close the form or make
   // this control replace its window.
   if (window != window_.Get()) {
-    return IsWindow(window) ? DefSubclassProc(window, message, wParam, lParam) : 0;
+    return IsWindow(window) ? comctl::DefSubclassProc(window, message, wParam, lParam) : 0;
   }
   if (const std::optional<LRESULT> handled = OnMessage(message, wParam, lParam)) return *handled;
   if (!IsWindow(window)) return 0;
-  return DefSubclassProc(window, message, wParam, lParam);
+  return comctl::DefSubclassProc(window, message, wParam, lParam);
 }
 
 void NativeControl::TrackLeave(HWND window, bool nonClient) const {

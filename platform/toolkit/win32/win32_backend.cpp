@@ -6,6 +6,7 @@
 
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/menu_item.h"
+#include "platform/toolkit/win32/common_controls.h"
 #include "platform/toolkit/win32/font_cache.h"
 #include "platform/toolkit/win32/form_window.h"
 #include "platform/toolkit/win32/hint_window.h"
@@ -23,18 +24,11 @@ int ScreenDpi() {
   return dpi;
 }
 
-void InitialiseCommonControls() {
-  INITCOMMONCONTROLSEX classes{};
-  classes.dwSize = sizeof classes;
-  classes.dwICC = ICC_BAR_CLASSES | ICC_STANDARD_CLASSES;
-  InitCommonControlsEx(&classes);
-}
-
 class NativeBackend final : public Win32Backend, private ControlSite, private FormWindowEvents {
  public:
   explicit NativeBackend(const Clock& clock)
       : clock_(clock), scale_(ScreenDpi()), fonts_(scale_), hint_(fonts_.HintFont(), scale_) {
-    InitialiseCommonControls();
+    comctl::Initialise();
   }
 
   // ---- Backend ----
