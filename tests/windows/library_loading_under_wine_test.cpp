@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Library { kNone, kSimulated, kIncomplete };
 
 struct LoadingCase {
   const char* name;
@@ -31,15 +30,6 @@ void PrintTo(const LoadingCase& c, std::ostream* out) { *out << c.name; }
 
 class LibraryLoadingUnderWine : public SimulatedBoxesUnderWine,
                                 public ::testing::WithParamInterface<LoadingCase> {
- protected:
-  // Puts the chosen library into `folder` under the real library's name.
-  void Place(Library library, const fs::path& folder) {
-    if (library == Library::kNone) return;
-    const fs::path source = library == Library::kSimulated
-                                ? Bin() / "SimpleIO-UM.dll"
-                                : Bin() / "incomplete" / "SimpleIO-UM.dll";
-    fs::copy_file(source, folder / "SimpleIO-UM.dll");
-  }
 };
 
 TEST_P(LibraryLoadingUnderWine, UsesOnlyTheLibraryBesideTheProgram) {
@@ -48,9 +38,9 @@ TEST_P(LibraryLoadingUnderWine, UsesOnlyTheLibraryBesideTheProgram) {
   const fs::path programFolder = MakeProgramFolder({});
   const fs::path currentFolder = MakeFolder("current");
   const fs::path pathFolder = MakeFolder("on-path");
-  Place(c.besideProgram, programFolder);
-  Place(c.inCurrentFolder, currentFolder);
-  Place(c.onPath, pathFolder);
+  PlaceLibrary(c.besideProgram, programFolder);
+  PlaceLibrary(c.inCurrentFolder, currentFolder);
+  PlaceLibrary(c.onPath, pathFolder);
 
   const WineRun run = ProgramAt(programFolder / "KelvoUSB-C.exe", {"Büro-KL3", c.command},
                                 currentFolder, {{"WINEPATH", WindowsPath(pathFolder)}});

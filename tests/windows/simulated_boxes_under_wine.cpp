@@ -43,6 +43,13 @@ void SimulatedBoxesUnderWine::CloseMainWindow(const fs::path& program) {
   EXPECT_EQ(run.exitCode, 0) << "no main window appeared";
 }
 
+void SimulatedBoxesUnderWine::PlaceLibrary(Library library, const fs::path& folder) const {
+  if (library == Library::kNone) return;
+  const fs::path source = library == Library::kSimulated ? Bin() / "SimpleIO-UM.dll"
+                                                         : Bin() / "incomplete" / "SimpleIO-UM.dll";
+  fs::copy_file(source, folder / "SimpleIO-UM.dll");
+}
+
 fs::path SimulatedBoxesUnderWine::MakeProgramFolder(const std::vector<std::string>& files) {
   const fs::path folder = MakeFolder("program");
   fs::copy_file(Bin() / "KelvoUSB-C.exe", folder / "KelvoUSB-C.exe");

@@ -21,6 +21,10 @@ struct JournalEntry {
   std::string call;
 };
 
+// Which SimpleIO-UM.dll a folder gets: none, the simulated one, or one that
+// lacks a function.
+enum class Library { kNone, kSimulated, kIncomplete };
+
 class SimulatedBoxesUnderWine : public ::testing::Test {
  protected:
   SimulatedBoxesUnderWine();
@@ -29,6 +33,8 @@ class SimulatedBoxesUnderWine : public ::testing::Test {
   std::filesystem::path Bin() const { return session_.Bin(); }
   // A new empty folder inside this test's folder.
   std::filesystem::path MakeFolder(const std::string& name) const;
+  // Puts the chosen library into `folder` under the real library's name.
+  void PlaceLibrary(Library library, const std::filesystem::path& folder) const;
 
   // KelvoUSB-C.exe (by default the build's own, beside the simulated DLL),
   // run in `folder` with this test's bus.

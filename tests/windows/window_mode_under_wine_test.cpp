@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Library { kNone, kSimulated, kIncomplete };
 
 struct WindowCase {
   const char* name;
@@ -34,22 +33,14 @@ std::string WithFolder(std::string text, const std::string& folder) {
 
 class WindowModeUnderWine : public SimulatedBoxesUnderWine,
                             public ::testing::WithParamInterface<WindowCase> {
- protected:
-  void Place(Library library, const fs::path& folder) {
-    if (library == Library::kNone) return;
-    const fs::path source = library == Library::kSimulated
-                                ? Bin() / "SimpleIO-UM.dll"
-                                : Bin() / "incomplete" / "SimpleIO-UM.dll";
-    fs::copy_file(source, folder / "SimpleIO-UM.dll");
-  }
 };
 
 TEST_P(WindowModeUnderWine, NamesTheLibraryProblemAndEndsWith30) {
   const WindowCase& c = GetParam();
   const fs::path programFolder = MakeProgramFolder({});
   const fs::path currentFolder = MakeFolder("current");
-  Place(c.besideProgram, programFolder);
-  Place(c.inCurrentFolder, currentFolder);
+  PlaceLibrary(c.besideProgram, programFolder);
+  PlaceLibrary(c.inCurrentFolder, currentFolder);
 
   WineProcess program = StartProgramAt(programFolder / "KelvoUSB-C.exe", {}, currentFolder);
   const std::string text = ReadAndCloseMessageBox(programFolder / "KelvoUSB-C.exe");
