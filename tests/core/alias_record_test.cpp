@@ -39,10 +39,8 @@ struct WriteCase {
 class AliasWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(AliasWrite, StoresTheRecordByteForByte) {
-  FakeBoxes io;
-  io.boxes.push_back(FakeBox{});
-  io.initialised = true;
-  ASSERT_EQ(io.SelectDevice(0), 0);
+  FakeBoxes io = FakeBoxes::WithSelectedBox(FakeBox{});
+  ASSERT_EQ(io.GetSelectedDevice(), 0);
   EXPECT_EQ(WriteAliasRecord(io, GetParam().typed), 0);
   EXPECT_EQ(RecordBytes(io.boxes[0]), GetParam().expected);
 }
@@ -80,10 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 AliasReadResult ReadFrom(const FakeBox& box) {
-  FakeBoxes io;
-  io.boxes.push_back(box);
-  io.initialised = true;
-  io.SelectDevice(0);
+  FakeBoxes io = FakeBoxes::WithSelectedBox(box);
   return ReadAliasRecord(io);
 }
 
@@ -140,10 +135,7 @@ TEST(AliasRoundTrip, WhatIsWrittenReadsBack) {
       {u"All", u"xALLx"},
   };
   for (const Case& c : cases) {
-    FakeBoxes io;
-    io.boxes.push_back(FakeBox{});
-    io.initialised = true;
-    io.SelectDevice(0);
+    FakeBoxes io = FakeBoxes::WithSelectedBox(FakeBox{});
     ASSERT_EQ(WriteAliasRecord(io, c.typed), 0);
     const auto result = ReadAliasRecord(io);
     EXPECT_TRUE(result.valid);
@@ -152,10 +144,7 @@ TEST(AliasRoundTrip, WhatIsWrittenReadsBack) {
 }
 
 TEST(AliasRead, MakesExactly22ReadsInAddressOrder) {
-  FakeBoxes boxes;
-  boxes.boxes.push_back(FakeBox::WithAlias(u"x"));
-  boxes.initialised = true;
-  boxes.SelectDevice(0);
+  FakeBoxes boxes = FakeBoxes::WithSelectedBox(FakeBox::WithAlias(u"x"));
   RecordingSimpleIo io(boxes);
   ReadAliasRecord(io);
   std::vector<std::string> expected;
@@ -168,10 +157,7 @@ TEST(AliasRead, MakesExactly22ReadsInAddressOrder) {
 TEST(AliasRead, FailedTextReadStopsTextButStillReadsTheChecksum) {
   FakeBox box = FakeBox::WithAlias(u"");  // all zero: valid if read fully
   box.failingReads.insert(233);
-  FakeBoxes boxes;
-  boxes.boxes.push_back(box);
-  boxes.initialised = true;
-  boxes.SelectDevice(0);
+  FakeBoxes boxes = FakeBoxes::WithSelectedBox(box);
   RecordingSimpleIo io(boxes);
   const auto result = ReadAliasRecord(io);
   EXPECT_FALSE(result.valid);
@@ -190,10 +176,7 @@ TEST(AliasRead, FailedChecksumReadIsInvalidEvenForAZeroSum) {
 TEST(AliasWriteFailure, StopsAtTheFirstFailedWriteAndReturnsItsCode) {
   FakeBox box = FakeBox::WithAlias(u"OLDNAMEOLDNAME");
   box.failingWrites[235] = 7;
-  FakeBoxes io;
-  io.boxes.push_back(box);
-  io.initialised = true;
-  io.SelectDevice(0);
+  FakeBoxes io = FakeBoxes::WithSelectedBox(box);
   EXPECT_EQ(WriteAliasRecord(io, u"newname"), 7);
   const auto bytes = RecordBytes(io.boxes[0]);
   const std::vector<std::int32_t> written(bytes.begin(), bytes.begin() + 5);
@@ -204,10 +187,7 @@ TEST(AliasWriteFailure, StopsAtTheFirstFailedWriteAndReturnsItsCode) {
 }
 
 TEST(AliasWriteFailure, ChecksumWritesComeLastHighBeforeLow) {
-  FakeBoxes boxes;
-  boxes.boxes.push_back(FakeBox{});
-  boxes.initialised = true;
-  boxes.SelectDevice(0);
+  FakeBoxes boxes = FakeBoxes::WithSelectedBox(FakeBox{});
   RecordingSimpleIo io(boxes);
   WriteAliasRecord(io, u"ab");
   ASSERT_EQ(io.Calls().size(), 22u);
@@ -218,10 +198,7 @@ TEST(AliasWriteFailure, ChecksumWritesComeLastHighBeforeLow) {
 }
 
 TEST(AliasInvalidate, WritesOnlyTheMarker) {
-  FakeBoxes boxes;
-  boxes.boxes.push_back(FakeBox::WithAlias(u"Büro-KL3"));
-  boxes.initialised = true;
-  boxes.SelectDevice(0);
+  FakeBoxes boxes = FakeBoxes::WithSelectedBox(FakeBox::WithAlias(u"Büro-KL3"));
   RecordingSimpleIo io(boxes);
   EXPECT_EQ(InvalidateAliasRecord(io), 0);
   EXPECT_EQ(io.Calls(), std::vector<std::string>{"WriteEEPROM(250, 170) = 0"});
@@ -233,10 +210,7 @@ TEST(AliasInvalidate, WritesOnlyTheMarker) {
 TEST(AliasInvalidate, ReturnsTheFailedWritesCode) {
   FakeBox box = FakeBox::WithAlias(u"x");
   box.failingWrites[250] = 3;
-  FakeBoxes io;
-  io.boxes.push_back(box);
-  io.initialised = true;
-  io.SelectDevice(0);
+  FakeBoxes io = FakeBoxes::WithSelectedBox(box);
   EXPECT_EQ(InvalidateAliasRecord(io), 3);
   EXPECT_TRUE(ReadAliasRecord(io).valid);
 }

@@ -8,6 +8,7 @@
 #include "device/recording_simple_io.h"
 #include "platform/virtual_clock.h"
 #include "support/fake_boxes.h"
+#include "support/forwarding_simple_io.h"
 
 namespace kelvo {
 namespace {
@@ -149,29 +150,15 @@ INSTANTIATE_TEST_SUITE_P(Pins, StateQuery,
 
 // A box that stops being selectable between the lookup and the switch: the
 // lookup works on a fresh enumeration, the switch selection then fails.
-class FailsSecondSelection final : public SimpleIo {
+class FailsSecondSelection final : public testing::ForwardingSimpleIo {
  public:
-  explicit FailsSecondSelection(FakeBoxes& inner) : inner_(inner) {}
-  std::int32_t InitMCP2200(std::int32_t v, std::int32_t p) override { return inner_.InitMCP2200(v, p); }
-  std::int32_t IsConnected() override { return inner_.IsConnected(); }
-  std::int32_t GetNoOfDevices() override { return inner_.GetNoOfDevices(); }
+  using ForwardingSimpleIo::ForwardingSimpleIo;
   std::int32_t SelectDevice(DeviceIndex i) override {
     ++selections_;
-    return selections_ > 2 ? -9 : inner_.SelectDevice(i);
-  }
-  std::int32_t GetSelectedDevice() override { return inner_.GetSelectedDevice(); }
-  std::int32_t ReadEEPROM(std::int32_t a) override { return inner_.ReadEEPROM(a); }
-  std::int32_t WriteEEPROM(std::int32_t a, std::int32_t v) override { return inner_.WriteEEPROM(a, v); }
-  std::int32_t SetPin(std::int32_t p) override { return inner_.SetPin(p); }
-  std::int32_t ClearPin(std::int32_t p) override { return inner_.ClearPin(p); }
-  std::int32_t ReadPinValue(std::int32_t p) override { return inner_.ReadPinValue(p); }
-  std::uint8_t ConfigureMCP2200(std::uint8_t m, std::int32_t b, std::int32_t r, std::int32_t t, bool f,
-                                bool u, bool s, bool i) override {
-    return inner_.ConfigureMCP2200(m, b, r, t, f, u, s, i);
+    return selections_ > 2 ? -9 : ForwardingSimpleIo::SelectDevice(i);
   }
 
  private:
-  FakeBoxes& inner_;
   int selections_ = 0;
 };
 

@@ -13,12 +13,7 @@ using testing::FakeBoxes;
 
 class Switching : public ::testing::Test {
  protected:
-  Switching() {
-    boxes.boxes.push_back(FakeBox{});
-    boxes.initialised = true;
-    boxes.SelectDevice(0);
-  }
-  FakeBoxes boxes;
+  FakeBoxes boxes = FakeBoxes::WithSelectedBox(FakeBox{});
   RecordingSimpleIo io{boxes};
 };
 

@@ -13,6 +13,7 @@
 #include "platform/simpleio-hid/hid_result_codes.h"
 #include "platform/simpleio-sim/sim_chip.h"
 #include "platform/virtual_clock.h"
+#include "support/forwarding_simple_io.h"
 #include "text/utf.h"
 #include "window_scan.h"
 
@@ -89,30 +90,17 @@ TEST_F(CommandLineOnHid, UnknownAliasSendsNoSwitchCommand) {
 
 // Runs `after` once the library has enumerated: a box can go away between
 // the enumeration and its selection.
-class AfterEnumeration final : public SimpleIo {
+class AfterEnumeration final : public kelvo::testing::ForwardingSimpleIo {
  public:
-  AfterEnumeration(SimpleIo& inner, std::function<void()> after) : inner_(inner), after_(std::move(after)) {}
+  AfterEnumeration(SimpleIo& inner, std::function<void()> after)
+      : ForwardingSimpleIo(inner), after_(std::move(after)) {}
   std::int32_t InitMCP2200(std::int32_t v, std::int32_t p) override {
-    const std::int32_t result = inner_.InitMCP2200(v, p);
+    const std::int32_t result = ForwardingSimpleIo::InitMCP2200(v, p);
     after_();
     return result;
   }
-  std::int32_t IsConnected() override { return inner_.IsConnected(); }
-  std::int32_t GetNoOfDevices() override { return inner_.GetNoOfDevices(); }
-  std::int32_t SelectDevice(DeviceIndex i) override { return inner_.SelectDevice(i); }
-  std::int32_t GetSelectedDevice() override { return inner_.GetSelectedDevice(); }
-  std::int32_t ReadEEPROM(std::int32_t a) override { return inner_.ReadEEPROM(a); }
-  std::int32_t WriteEEPROM(std::int32_t a, std::int32_t v) override { return inner_.WriteEEPROM(a, v); }
-  std::int32_t SetPin(std::int32_t p) override { return inner_.SetPin(p); }
-  std::int32_t ClearPin(std::int32_t p) override { return inner_.ClearPin(p); }
-  std::int32_t ReadPinValue(std::int32_t p) override { return inner_.ReadPinValue(p); }
-  std::uint8_t ConfigureMCP2200(std::uint8_t m, std::int32_t b, std::int32_t r, std::int32_t t, bool f,
-                                bool u, bool s, bool i) override {
-    return inner_.ConfigureMCP2200(m, b, r, t, f, u, s, i);
-  }
 
  private:
-  SimpleIo& inner_;
   std::function<void()> after_;
 };
 

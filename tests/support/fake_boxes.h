@@ -44,6 +44,16 @@ class FakeBoxes final : public SimpleIo {
   std::int32_t selected = -1;
   bool initialised = false;
 
+  // One box, enumerated and selected, as the record and switch operations
+  // expect to find it.
+  static FakeBoxes WithSelectedBox(FakeBox box) {
+    FakeBoxes io;
+    io.boxes.push_back(std::move(box));
+    io.initialised = true;
+    io.SelectDevice(0);
+    return io;
+  }
+
   FakeBox& Selected() { return boxes[static_cast<std::size_t>(selected)]; }
   bool HasSelection() const { return selected >= 0; }
 
