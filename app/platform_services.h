@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device/library_binding.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace kelvo {
 

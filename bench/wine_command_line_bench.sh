@@ -10,7 +10,7 @@ set -euo pipefail
 build=$(cd "${1:?usage: $0 WIN64_BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-40}
 bin=$build/bin
-source "$(dirname "$0")/../tests/windows/wine_env.sh"
+source "$(dirname "$0")/../testing/wine/wine_env.sh"
 
 state=$(mktemp -d /tmp/kelvo-wine-bench.XXXXXX)
 trap 'kelvo_wine_stop "$state"' EXIT

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "device/simple_io.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace kelvo {
 

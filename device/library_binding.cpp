@@ -1,6 +1,6 @@
 #include "device/library_binding.h"
 
-#include "device/simpleio_abi.h"
+#include "simpleio/simpleio_abi.h"
 
 namespace kelvo {
 namespace {

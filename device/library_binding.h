@@ -1,23 +1,16 @@
 #pragma once
 // Binds the access library's exported functions, by plain name, to the
-// SimpleIo interface. Opening the library file is the platform's job
-// (platform/os/*/library_loader_*.cpp); finding every function and reporting
-// the first missing one is shared here.
+// SimpleIo interface. Opening the library file is the system's job (os/*),
+// and where to open it from is the program's (app/*); finding every function
+// and reporting the first missing one is shared here.
 #include <memory>
 #include <string>
 #include <variant>
 
+#include "base/shared_library.h"
 #include "device/simple_io.h"
 
 namespace kelvo {
-
-// An opened shared library. Closing it (destruction) unloads it.
-class SharedLibrary {
- public:
-  virtual ~SharedLibrary() = default;
-  // The address of the exported function `name`, or nullptr if it has none.
-  virtual void* FindFunction(const char* name) = 0;
-};
 
 // Why the access library could not be used: which file, which function
 // (empty when the file itself could not be opened), and the system's reason.
@@ -32,8 +25,5 @@ using LibraryLoadResult = std::variant<std::unique_ptr<SimpleIo>, LibraryLoadFai
 // A SimpleIo that calls `library`'s functions, or the failure naming the
 // first function that `library` does not export. `file` is only reported.
 LibraryLoadResult BindSimpleIo(std::unique_ptr<SharedLibrary> library, std::u16string file);
-
-// The file name of the access library on this platform, without folder.
-std::u16string AccessLibraryFileName();
 
 }  // namespace kelvo

@@ -4,12 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_BUILD_TESTS=OFF -DKELVO_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build/demo -j2
+cmake --preset linux-release >/dev/null
+cmake --build --preset linux-release
 
-bin=build/demo/bin
-export SIMPLEIO_SIM_BUS="$PWD/build/demo/demo-bus"
-
+bin=build-linux-release/bin
+export SIMPLEIO_SIM_BUS="$PWD/build-linux-release/demo-bus"
 show() {
   printf '$ %s\n' "$*"
   set +e

@@ -1,27 +1,23 @@
 #!/usr/bin/env bash
-# Builds KelvoUSB-C for Linux and Windows and runs every test: the Linux
-# build with warnings as errors, the Windows builds under wine, and the Linux
-# build once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds KelvoUSB-C for Linux and Windows and runs every test, all through the
+# presets: the Windows builds (32-bit release, 64-bit for wine), the Linux
+# build with the tests under wine of build-win64, the include check, and the
+# Linux build once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-jobs=2
-win_args=()
-if [[ -f cmake/toolchain-mingw-x86_64.cmake ]]; then
-  for arch in i686 x86_64; do
-    cmake -S . -B "build/win-$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-$arch.cmake" -DKELVO_WERROR=ON
-    cmake --build "build/win-$arch" -j "$jobs"
-  done
-  win_args=(-DKELVO_WIN64_BUILD_DIR="$PWD/build/win-x86_64")
-fi
+bash scripts/check-includes.sh
 
-cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_WERROR=ON "${win_args[@]}"
-cmake --build build/linux -j "$jobs"
-(cd build/linux && ctest --output-on-failure -j "$jobs")
+for preset in win32 win64; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+done
 
-cmake -S . -B build/linux-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_WERROR=ON \
-  -DKELVO_SANITIZE=ON -DKELVO_BUILD_BENCHMARKS=OFF
-cmake --build build/linux-asan -j "$jobs"
-(cd build/linux-asan && ctest --output-on-failure -j "$jobs" -LE wine)
+cmake --preset linux-wine
+cmake --build --preset linux-wine
+ctest --preset linux-wine
+
+cmake --preset linux-asan
+cmake --build --preset linux-asan
+ctest --preset linux-asan -LE wine

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's design: every control, menu item and timer of Form1
 // with its place, texts, font, hint, tab order and start visibility.
-#include "platform/toolkit/form_design.h"
+#include "toolkit/form_design.h"
 
 namespace kelvo::ui {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "device/simple_io.h"
-#include "platform/clock.h"
-#include "platform/toolkit/application.h"
+#include "base/clock.h"
+#include "toolkit/application.h"
 #include "ui/tform1.h"
 
 namespace kelvo::ui {

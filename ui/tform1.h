@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "device/simple_io.h"
-#include "platform/clock.h"
-#include "platform/toolkit/application.h"
-#include "platform/toolkit/controls.h"
-#include "platform/toolkit/form.h"
-#include "platform/toolkit/list_box.h"
-#include "platform/toolkit/text_controls.h"
+#include "base/clock.h"
+#include "toolkit/application.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/list_box.h"
+#include "toolkit/text_controls.h"
 #include "ui/listed_box.h"
 
 namespace kelvo::ui {

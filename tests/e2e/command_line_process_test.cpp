@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "process.h"
+#include "testing/process.h"
 
 namespace kelvo::testing {
 namespace {

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/toolkit/application.h"
-#include "platform/toolkit/controls.h"
-#include "platform/toolkit/form.h"
-#include "platform/toolkit/headless/headless_backend.h"
-#include "platform/toolkit/list_box.h"
-#include "platform/toolkit/text_controls.h"
-#include "platform/virtual_clock.h"
+#include "toolkit/application.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/headless/headless_backend.h"
+#include "toolkit/list_box.h"
+#include "toolkit/text_controls.h"
+#include "testing/virtual_clock.h"
 
 namespace kelvo::toolkit::testing {
 

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "device/recording_simple_io.h"
-#include "platform/simpleio-sim/bus_store.h"
-#include "platform/simpleio-sim/sim_bus.h"
-#include "platform/simpleio-sim/sim_library.h"
-#include "platform/toolkit/application.h"
-#include "platform/toolkit/headless/headless_backend.h"
-#include "platform/virtual_clock.h"
+#include "testing/recording_simple_io.h"
+#include "simpleio/sim/bus_store.h"
+#include "simpleio/sim/sim_bus.h"
+#include "simpleio/sim/sim_library.h"
+#include "toolkit/application.h"
+#include "toolkit/headless/headless_backend.h"
+#include "testing/virtual_clock.h"
 #include "ui/main_window.h"
 
 namespace kelvo::ui::testing {

@@ -1,0 +1,124 @@
+#include "simpleio/hid/hidapi_bus.h"
+
+#include <hidapi.h>
+
+#include <cstddef>
+
+#include "simpleio/hid/node_probe.h"
+#include "simpleio/hid/system_hid_bus.h"
+
+namespace kelvo::hid {
+namespace {
+
+// hidapi wants the report ID in front; the MCP2200 has none, so it is 0.
+constexpr std::size_t kOutputBufferSize = kReportSize + 1;
+// Reports already queued are taken without waiting.
+constexpr int kNoWait = 0;
+// Enough to empty the queue after a few late replies, never an endless loop.
+constexpr int kMostPendingReports = 16;
+
+void AppendUtf16(std::u16string& text, char32_t codePoint) {
+  if (codePoint < 0x10000) {
+    text.push_back(static_cast<char16_t>(codePoint));
+    return;
+  }
+  const char32_t offset = codePoint - 0x10000;
+  text.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+  text.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
+}
+
+// hidapi's wide strings are UTF-16 where wchar_t has 16 bits (Windows) and
+// UTF-32 elsewhere.
+std::u16string FromWide(const wchar_t* wide) {
+  std::u16string text;
+  if (wide == nullptr) return text;
+  for (; *wide != 0; ++wide) {
+    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+      text.push_back(static_cast<char16_t>(*wide));
+    } else {
+      const auto codePoint = static_cast<char32_t>(*wide);
+      AppendUtf16(text, codePoint <= 0x10FFFF ? codePoint : U'\uFFFD');
+    }
+  }
+  return text;
+}
+
+class HidapiConnection final : public HidConnection {
+ public:
+  explicit HidapiConnection(hid_device* device) : device_(device) {}
+  ~HidapiConnection() override { hid_close(device_); }
+  HidapiConnection(const HidapiConnection&) = delete;
+  HidapiConnection& operator=(const HidapiConnection&) = delete;
+
+  // hid_write fails as a whole when the device has gone away: the program
+  // selects (and so reopens) a device before every use, which recovers
+  // from anything less.
+  WriteOutcome Write(const Report& report) override {
+    unsigned char buffer[kOutputBufferSize] = {0};
+    for (std::size_t i = 0; i < kReportSize; ++i) buffer[i + 1] = report[i];
+    const int written = hid_write(device_, buffer, sizeof buffer);
+    if (written < 0) return WriteOutcome::kGone;
+    return static_cast<std::size_t>(written) == sizeof buffer ? WriteOutcome::kSent
+                                                              : WriteOutcome::kIncomplete;
+  }
+
+  ReadOutcome Read(Report& into, int timeoutMs) override {
+    Report buffer{};
+    const int received = hid_read_timeout(device_, buffer.data(), buffer.size(), timeoutMs);
+    if (received < 0) return ReadOutcome::kGone;
+    if (received == 0) return ReadOutcome::kTimeout;
+    if (static_cast<std::size_t>(received) < kReportSize) return ReadOutcome::kShort;
+    into = buffer;
+    return ReadOutcome::kReport;
+  }
+
+  void DiscardPendingInput() override {
+    Report buffer{};
+    for (int i = 0; i < kMostPendingReports; ++i) {
+      if (hid_read_timeout(device_, buffer.data(), buffer.size(), kNoWait) <= 0) return;
+    }
+  }
+
+ private:
+  hid_device* device_;
+};
+
+// hidapi does not say why an open failed; the hidraw path is a device
+// node, so the file system can tell a missing node from a forbidden one.
+OpenFailure WhyNotOpened(const std::string& path) {
+  switch (ProbeNode(path)) {
+    case NodeState::kDenied: return OpenFailure::kPermissionDenied;
+    case NodeState::kMissing: return OpenFailure::kNotFound;
+    case NodeState::kAccessible: break;
+  }
+  return OpenFailure::kOther;
+}
+
+}  // namespace
+
+HidapiBus::HidapiBus() { hid_init(); }
+
+HidapiBus::~HidapiBus() { hid_exit(); }
+
+std::vector<HidDeviceInfo> HidapiBus::Enumerate(std::uint16_t vendorId, std::uint16_t productId) {
+  std::vector<HidDeviceInfo> found;
+  hid_device_info* list = hid_enumerate(vendorId, productId);
+  for (const hid_device_info* info = list; info != nullptr; info = info->next) {
+    found.push_back({info->path != nullptr ? info->path : "", FromWide(info->serial_number)});
+  }
+  hid_free_enumeration(list);
+  return found;
+}
+
+OpenResult HidapiBus::Open(const std::string& path) {
+  hid_device* device = hid_open_path(path.c_str());
+  if (device == nullptr) return {nullptr, WhyNotOpened(path)};
+  return {std::make_unique<HidapiConnection>(device), OpenFailure::kNone};
+}
+
+HidBus& SystemHidBus() {
+  static HidapiBus bus;
+  return bus;
+}
+
+}  // namespace kelvo::hid

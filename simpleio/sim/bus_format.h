@@ -1,0 +1,40 @@
+#pragma once
+// The bus file's text: a magic first line, the bus's counters, one block of
+// lines per chip, and "end". The parser is strict (every byte must fit the
+// format) and total: any input gives a bus or an error, never a crash.
+//
+//   simpleio-sim bus 1
+//   next-id 3
+//   reset-ms 1734300000000
+//   chip 1
+//   usb vendor=1240 product=223
+//   config io-map=231 alt-pins=64 default-outputs=0 alt-options=2 baud-divisor=624
+//   pins latches=8 inputs=0
+//   forced-reads - - - 2 - - - -
+//   faults select read:230
+//   eeprom 0000...(512 lower-case hex digits, address 0 first)
+//   end
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "simpleio/sim/sim_bus.h"
+
+namespace kelvo::sim {
+
+struct BusParseError {
+  std::size_t line = 0;  // 1-based line the damage was found on
+  std::string message;   // what was expected there
+};
+
+// The bus `text` describes, or where and why it does not fit the format.
+std::variant<SimBus, BusParseError> ParseBus(std::string_view text);
+
+// The text of `bus`; ParseBus gives `bus` back.
+std::string FormatBus(const SimBus& bus);
+
+// "Zeile 3: ..." for messages.
+std::string Describe(const BusParseError& error);
+
+}  // namespace kelvo::sim

@@ -1,0 +1,51 @@
+#!/bin/bash
+# The window tests' fixture: a prefix, a screen and a warm wine server of
+# their own, since real input must never reach another test's window. It is
+# the wine tests' fixture (tests/windows/wine_env.sh) with two additions:
+# wine's own fonts where wine looks for them, and a desktop as large as the
+# screen, so that the 770-pixel main window and its dialogs fit.
+#   ui_fixture.sh start STATE_DIR WIN64_BIN_DIR
+#   ui_fixture.sh stop STATE_DIR
+set -euo pipefail
+source "$(dirname "$0")/wine_env.sh"
+
+# Started from /usr/lib/wine/wine64, wine misses the fonts of its data folder
+# (Tahoma, the window's font, among them) and takes a look-alike; the
+# prefix's Windows font folder is searched in any case.
+wine_font_folders=(/usr/share/wine/fonts /usr/lib/wine/fonts /opt/wine/share/wine/fonts)
+
+case "${1:-}" in
+  start)
+    state=$2 bin=$3
+    for program in KelvoUSB-C.exe SimpleIO-UM.dll simpleio-sim.exe do-nothing.exe \
+                   kelvo-ui-driver.exe empty-window.exe; do
+      if [[ ! -f "$bin/$program" ]]; then
+        echo "window test fixture: $bin/$program is missing; build the win64 preset first" >&2
+        exit 1
+      fi
+    done
+    for tool in /usr/lib/wine/wine64 wineserver Xvfb xdotool import; do
+      if ! command -v "$tool" >/dev/null; then
+        echo "window test fixture: $tool is missing (scripts/install-deps.sh installs it)" >&2
+        exit 1
+      fi
+    done
+    kelvo_wine_start "$state" "$bin"
+    for folder in "${wine_font_folders[@]}"; do
+      if [[ -d $folder ]]; then cp "$folder"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"; break; fi
+    done
+    "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
+      </dev/null >>"$state/wineboot.log" 2>&1
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    kelvo_start_server
+    "$KELVO_WINE" "$bin/do-nothing.exe" </dev/null >/dev/null 2>&1
+    ;;
+  stop)
+    kelvo_wine_stop "$2"
+    ;;
+  *)
+    echo "usage: $0 start STATE_DIR WIN64_BIN_DIR | stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac

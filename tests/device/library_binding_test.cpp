@@ -1,0 +1,85 @@
+#include "device/library_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "simpleio/simpleio_abi.h"
+
+namespace kelvo {
+namespace {
+
+// A library of our own whose functions report what they were called with.
+std::string lastCall;
+
+extern "C" {
+std::int32_t SIMPLEIO_CALL TestInit(std::int32_t v, std::int32_t p) {
+  lastCall = "Init " + std::to_string(v) + " " + std::to_string(p);
+  return 5;
+}
+std::int32_t SIMPLEIO_CALL TestNoArgs() { return 1; }
+std::int32_t SIMPLEIO_CALL TestOneArg(std::int32_t a) { return a * 2; }
+std::int32_t SIMPLEIO_CALL TestTwoArgs(std::int32_t a, std::int32_t b) { return a - b; }
+std::uint8_t SIMPLEIO_CALL TestConfigure(std::uint8_t ioMap, std::int32_t baud, std::int32_t rx,
+                                         std::int32_t tx, bool flow, bool uload, bool sspnd,
+                                         bool invert) {
+  lastCall = "Configure " + std::to_string(ioMap) + " " + std::to_string(baud) + " " +
+             std::to_string(rx) + " " + std::to_string(tx) + " " + std::to_string(flow) +
+             std::to_string(uload) + std::to_string(sspnd) + std::to_string(invert);
+  return 1;
+}
+}
+
+class MapLibrary final : public SharedLibrary {
+ public:
+  explicit MapLibrary(std::map<std::string, void*> functions) : functions_(std::move(functions)) {}
+  void* FindFunction(const char* name) override {
+    auto it = functions_.find(name);
+    return it == functions_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::map<std::string, void*> functions_;
+};
+
+std::map<std::string, void*> CompleteLibrary() {
+  return {{"InitMCP2200", reinterpret_cast<void*>(&TestInit)},
+          {"IsConnected", reinterpret_cast<void*>(&TestNoArgs)},
+          {"GetNoOfDevices", reinterpret_cast<void*>(&TestNoArgs)},
+          {"SelectDevice", reinterpret_cast<void*>(&TestOneArg)},
+          {"GetSelectedDevice", reinterpret_cast<void*>(&TestNoArgs)},
+          {"ReadEEPROM", reinterpret_cast<void*>(&TestOneArg)},
+          {"WriteEEPROM", reinterpret_cast<void*>(&TestTwoArgs)},
+          {"SetPin", reinterpret_cast<void*>(&TestOneArg)},
+          {"ClearPin", reinterpret_cast<void*>(&TestOneArg)},
+          {"ReadPinValue", reinterpret_cast<void*>(&TestOneArg)},
+          {"ConfigureMCP2200", reinterpret_cast<void*>(&TestConfigure)}};
+}
+
+TEST(LibraryBinding, CallsEachFunctionByItsName) {
+  auto result = BindSimpleIo(std::make_unique<MapLibrary>(CompleteLibrary()), u"lib");
+  auto* io = std::get_if<std::unique_ptr<SimpleIo>>(&result);
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ((*io)->InitMCP2200(1240, 223), 5);
+  EXPECT_EQ(lastCall, "Init 1240 223");
+  EXPECT_EQ((*io)->SelectDevice(21), 42);
+  EXPECT_EQ((*io)->WriteEEPROM(250, 170), 80);
+  EXPECT_EQ((*io)->ConfigureMCP2200(0xE7, 19200, 0, 0, false, true, false, true), 1);
+  EXPECT_EQ(lastCall, "Configure 231 19200 0 0 0101");
+}
+
+TEST(LibraryBinding, NamesTheFirstMissingFunction) {
+  for (const char* missing : {"InitMCP2200", "ReadPinValue", "ConfigureMCP2200"}) {
+    auto functions = CompleteLibrary();
+    functions.erase(missing);
+    auto result = BindSimpleIo(std::make_unique<MapLibrary>(functions), u"SimpleIO-UM.dll");
+    auto* failure = std::get_if<LibraryLoadFailure>(&result);
+    ASSERT_NE(failure, nullptr) << missing;
+    EXPECT_EQ(failure->function, missing);
+    EXPECT_EQ(failure->file, u"SimpleIO-UM.dll");
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,32 @@
+// The built libSimpleIO-UM.so over hidapi, loaded by function name from its
+// folder as the program loads it. Whether boxes are plugged in here is not
+// known, so only what holds either way is checked.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <variant>
+
+#include "app/linux/access_library.h"
+
+namespace kelvo {
+namespace {
+
+TEST(BuiltHidLibrary, LoadsByFunctionNameAndRefusesAnIndexBeyondItsDevices) {
+  LibraryLoadResult loaded = LoadAccessLibraryFrom(KELVO_HID_LIBRARY_DIR);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SimpleIo>>(loaded))
+      << std::get<LibraryLoadFailure>(loaded).function << ": " << std::get<LibraryLoadFailure>(loaded).reason;
+  SimpleIo& io = *std::get<std::unique_ptr<SimpleIo>>(loaded);
+
+  io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
+  const std::int32_t count = io.GetNoOfDevices();
+  EXPECT_GE(count, 0);
+  EXPECT_EQ(io.SelectDevice(count), -1);
+  EXPECT_EQ(io.SelectDevice(-1), -1);
+  EXPECT_EQ(io.GetSelectedDevice(), -1);
+  EXPECT_EQ(io.IsConnected(), 0);
+  EXPECT_EQ(io.ReadEEPROM(230), -4);
+  EXPECT_EQ(io.ConfigureMCP2200(0xE7, 19200, 0, 0, false, true, false, true), 0);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,90 @@
+#pragma once
+// A Linux system in a temporary folder, as far as the diagnosis reads it:
+// sysfs with USB devices, their interfaces and HID functions laid out as the
+// kernel does (devices under /sys/devices, links in /sys/bus/usb/devices,
+// drivers as links), device nodes in /dev, and which nodes this user may
+// open.
+#include <filesystem>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "simpleio/hid/usb_diagnosis.h"
+
+namespace kelvo::hid::testing {
+
+class FakeSystem {
+ public:
+  FakeSystem() {
+    static int counter = 0;
+    root_ = std::filesystem::temp_directory_path() /
+            ("kelvo-fake-sys-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(Sysfs() / "bus" / "usb" / "devices");
+    std::filesystem::create_directories(Dev());
+  }
+  ~FakeSystem() { std::filesystem::remove_all(root_); }
+  FakeSystem(const FakeSystem&) = delete;
+  FakeSystem& operator=(const FakeSystem&) = delete;
+
+  std::filesystem::path Sysfs() const { return root_ / "sys"; }
+  std::filesystem::path Dev() const { return root_ / "dev"; }
+  SystemRoots Roots() const { return {Sysfs(), Dev()}; }
+
+  // A USB device "1-2" with its ID files, linked from /sys/bus/usb/devices.
+  void AddUsbDevice(const std::string& name, const std::string& vendor, const std::string& product,
+                    const std::string& serial = "") {
+    const auto device = DevicePath(name);
+    std::filesystem::create_directories(device / "power");
+    Write(device / "idVendor", vendor);
+    Write(device / "idProduct", product);
+    if (!serial.empty()) Write(device / "serial", serial);
+    std::filesystem::create_directory_symlink(device, UsbDevices() / name);
+  }
+
+  // The HID function of interface 2, bound to `driver` (none when empty),
+  // with a hidraw node when `hidraw` is not empty.
+  void AddHidFunction(const std::string& usbName, const std::string& hidName, const std::string& driver,
+                      const std::string& hidraw) {
+    const auto interface = DevicePath(usbName) / (usbName + ":1.2");
+    const auto function = interface / hidName;
+    std::filesystem::create_directories(function);
+    if (!std::filesystem::exists(UsbDevices() / (usbName + ":1.2"))) {
+      std::filesystem::create_directory_symlink(interface, UsbDevices() / (usbName + ":1.2"));
+    }
+    if (!driver.empty()) {
+      const auto driverFolder = Sysfs() / "bus" / "hid" / "drivers" / driver;
+      std::filesystem::create_directories(driverFolder);
+      std::filesystem::create_directory_symlink(driverFolder, function / "driver");
+    }
+    if (!hidraw.empty()) {
+      std::filesystem::create_directories(function / "hidraw" / hidraw);
+      Write(Dev() / hidraw, "");
+    }
+  }
+
+  void SetNode(const std::string& node, NodeState state) { nodes_[Dev() / node] = state; }
+  // Nodes are accessible unless SetNode says otherwise, missing when absent.
+  NodeProbe Probe() const {
+    return [this](const std::filesystem::path& node) {
+      const auto it = nodes_.find(node);
+      if (it != nodes_.end()) return it->second;
+      return std::filesystem::exists(node) ? NodeState::kAccessible : NodeState::kMissing;
+    };
+  }
+
+ private:
+  std::filesystem::path UsbDevices() const { return Sysfs() / "bus" / "usb" / "devices"; }
+  std::filesystem::path DevicePath(const std::string& name) const {
+    return Sysfs() / "devices" / "pci0000:00" / "0000:00:14.0" / "usb1" / name;
+  }
+  static void Write(const std::filesystem::path& file, const std::string& line) {
+    std::ofstream(file) << line << "\n";
+  }
+
+  std::filesystem::path root_;
+  std::map<std::filesystem::path, NodeState> nodes_;
+};
+
+}  // namespace kelvo::hid::testing

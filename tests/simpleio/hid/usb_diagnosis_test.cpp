@@ -1,0 +1,120 @@
+#include "simpleio/hid/usb_diagnosis.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/simpleio/hid/fake_system.h"
+
+namespace kelvo::hid {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::FakeSystem;
+
+constexpr const char* kRules = "/usr/lib/udev/rules.d/69-kelvousb.rules";
+
+class ListingDiagnosis : public ::testing::Test {
+ protected:
+  Diagnosis Diagnose() { return DiagnoseListing(system.Roots(), system.Probe()); }
+  std::string Explain() { return ExplainDiagnosis(Diagnose(), kRules); }
+  FakeSystem system;
+};
+
+TEST_F(ListingDiagnosis, FindsTheChipsWithTheirHidFunctionsDriversAndNodes) {
+  system.AddUsbDevice("1-4", "04d8", "00df", "0001234");
+  system.AddHidFunction("1-4", "0003:04D8:00DF.0007", "hid-generic", "hidraw5");
+  system.AddUsbDevice("1-2", "04d8", "00df");
+  system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "mcp2200", "");
+  system.AddUsbDevice("1-3", "046d", "c52b");
+
+  const std::vector<UsbChip> chips = FindUsbChips(system.Sysfs());
+  ASSERT_EQ(chips.size(), 2u);
+  EXPECT_EQ(chips[0].usbName, "1-2");
+  EXPECT_EQ(chips[0].serial, "");
+  ASSERT_EQ(chips[0].hidFunctions.size(), 1u);
+  EXPECT_EQ(chips[0].hidFunctions[0].name, "0003:04D8:00DF.0003");
+  EXPECT_EQ(chips[0].hidFunctions[0].driver, "mcp2200");
+  EXPECT_TRUE(chips[0].hidFunctions[0].hidrawNodes.empty());
+  EXPECT_EQ(chips[1].usbName, "1-4");
+  EXPECT_EQ(chips[1].serial, "0001234");
+  ASSERT_EQ(chips[1].hidFunctions.size(), 1u);
+  EXPECT_EQ(chips[1].hidFunctions[0].driver, "hid-generic");
+  EXPECT_EQ(chips[1].hidFunctions[0].hidrawNodes, std::vector<std::string>{"hidraw5"});
+}
+
+TEST_F(ListingDiagnosis, NoChipOnTheUsb) {
+  system.AddUsbDevice("1-3", "046d", "c52b");
+  EXPECT_EQ(Diagnose().problem, ListingProblem::kNoUsbDevice);
+  EXPECT_THAT(Explain(), HasSubstr("No MCP2200 box is connected"));
+  EXPECT_THAT(Explain(), HasSubstr("lsusb -d 04d8:00df"));
+}
+
+TEST_F(ListingDiagnosis, NoSysfsAtAllMeansNoChip) {
+  const Diagnosis diagnosis = DiagnoseListing({system.Sysfs() / "absent", system.Dev()}, system.Probe());
+  EXPECT_EQ(diagnosis.problem, ListingProblem::kNoUsbDevice);
+}
+
+TEST_F(ListingDiagnosis, KernelDriverHoldingTheChipIsNamedWithTheBlacklistFix) {
+  system.AddUsbDevice("1-2", "04d8", "00df", "77");
+  system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "mcp2200", "");
+  EXPECT_EQ(Diagnose().problem, ListingProblem::kNoHidrawNode);
+  const std::string text = Explain();
+  EXPECT_THAT(text, HasSubstr("USB 1-2, serial 77"));
+  EXPECT_THAT(text, HasSubstr("bound to the driver \"mcp2200\""));
+  EXPECT_THAT(text, HasSubstr("blacklist hid_mcp2200"));
+  EXPECT_THAT(text, HasSubstr("/etc/modprobe.d/"));
+  EXPECT_THAT(text, HasSubstr("modprobe -r hid_mcp2200"));
+}
+
+TEST_F(ListingDiagnosis, ChipWithoutAnyHidDriverIsToldToReplug) {
+  system.AddUsbDevice("1-2", "04d8", "00df");
+  system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "", "");
+  EXPECT_EQ(Diagnose().problem, ListingProblem::kNoHidrawNode);
+  EXPECT_THAT(Explain(), HasSubstr("no HID driver is bound"));
+  EXPECT_THAT(Explain(), ::testing::Not(HasSubstr("blacklist")));
+}
+
+TEST_F(ListingDiagnosis, NodesThisUserMayNotOpenAskForTheUdevRule) {
+  system.AddUsbDevice("1-2", "04d8", "00df");
+  system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "hid-generic", "hidraw2");
+  system.SetNode("hidraw2", NodeState::kDenied);
+  const Diagnosis diagnosis = Diagnose();
+  EXPECT_EQ(diagnosis.problem, ListingProblem::kPermissionDenied);
+  EXPECT_EQ(diagnosis.deniedNodes, std::vector<std::filesystem::path>{system.Dev() / "hidraw2"});
+  const std::string text = Explain();
+  EXPECT_THAT(text, HasSubstr((system.Dev() / "hidraw2").string() + " exists, but this user may not open it"));
+  EXPECT_THAT(text, HasSubstr(std::string("sudo cp ") + kRules + " /etc/udev/rules.d/"));
+  EXPECT_THAT(text, HasSubstr("udevadm control --reload-rules"));
+  EXPECT_THAT(text, HasSubstr("plug it in again"));
+}
+
+TEST_F(ListingDiagnosis, OneOpenableNodeIsNoProblem) {
+  system.AddUsbDevice("1-2", "04d8", "00df");
+  system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "hid-generic", "hidraw2");
+  system.AddUsbDevice("1-3", "04d8", "00df");
+  system.AddHidFunction("1-3", "0003:04D8:00DF.0004", "hid-generic", "hidraw3");
+  system.SetNode("hidraw2", NodeState::kDenied);
+  EXPECT_EQ(Diagnose().problem, ListingProblem::kNone);
+}
+
+TEST_F(ListingDiagnosis, NodeKnownToSysfsButAbsentFromDevIsNoPermissionProblem) {
+  system.AddUsbDevice("1-2", "04d8", "00df");
+  system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "hid-generic", "hidraw2");
+  std::filesystem::remove(system.Dev() / "hidraw2");
+  const Diagnosis diagnosis = Diagnose();
+  EXPECT_EQ(diagnosis.problem, ListingProblem::kNone);
+  EXPECT_EQ(diagnosis.missingNodes, std::vector<std::filesystem::path>{system.Dev() / "hidraw2"});
+  EXPECT_THAT(Explain(), HasSubstr("missing from /dev"));
+}
+
+TEST(NodeProbe, TellsAMissingNodeFromAnAccessibleOne) {
+  const auto file = std::filesystem::temp_directory_path() / ("kelvo-probe-" + std::to_string(::getpid()));
+  std::ofstream(file) << "x";
+  EXPECT_EQ(ProbeNode(file), NodeState::kAccessible);
+  std::filesystem::remove(file);
+  EXPECT_EQ(ProbeNode(file), NodeState::kMissing);
+}
+
+}  // namespace
+}  // namespace kelvo::hid

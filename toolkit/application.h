@@ -1,0 +1,94 @@
+#pragma once
+// The application: its title and hint settings, the modal message forms,
+// the event loop and the dispatch rule that every backend shares: one event
+// at a time, each handler runs to its end before the next event, tick or
+// hint change is taken, and events arriving meanwhile wait in order.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "toolkit/backend.h"
+#include "toolkit/component.h"
+#include "toolkit/hint_engine.h"
+#include "toolkit/input_event.h"
+#include "toolkit/message_form.h"
+
+namespace kelvo::toolkit {
+
+class Control;
+class Form;
+
+// The process exit code when the main window has closed.
+inline constexpr int kExitWindowClosed = 0;
+
+class Application final : public EventLoopHost {
+ public:
+  Application(Backend& backend, Clock& clock);
+  ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  Backend& GetBackend() const { return backend_; }
+  Clock& GetClock() const { return clock_; }
+
+  const std::u16string& Title() const { return title_; }
+  void SetTitle(std::u16string title) { title_ = std::move(title); }
+  // The main window, not a hidden application window, owns the taskbar button.
+  bool MainFormOnTaskbar() const { return mainFormOnTaskbar_; }
+  void SetMainFormOnTaskbar(bool onTaskbar) { mainFormOnTaskbar_ = onTaskbar; }
+
+  bool ShowHint() const { return hints_.Enabled(); }
+  void SetShowHint(bool show) { hints_.SetEnabled(show); }
+  std::uint32_t HintPauseMs() const { return hints_.PauseMs(); }
+  void SetHintPauseMs(std::uint32_t ms) { hints_.SetPauseMs(ms); }
+  std::uint32_t HintHidePauseMs() const { return hints_.HidePauseMs(); }
+  void SetHintHidePauseMs(std::uint32_t ms) { hints_.SetHidePauseMs(ms); }
+  const HintEngine& Hints() const { return hints_; }
+
+  // Whether message boxes ask for the system's task dialog (the default)
+  // rather than the toolkit's own message form.
+  bool UseTaskDialogs() const { return useTaskDialogs_; }
+  void SetUseTaskDialogs(bool use) { useTaskDialogs_ = use; }
+
+  // Shows a modal message form and returns its modal result (kYes = 6).
+  ModalResult MessageDlg(std::u16string text, DialogType type, DialogButtons buttons);
+
+  // The first form created; nullptr when there is none.
+  Form* MainForm() const { return mainForm_; }
+  // Shows the main form and serves events until it closes; returns
+  // kExitWindowClosed.
+  int Run();
+
+  // EventLoopHost
+  void Deliver(const InputEvent& event) override;
+  std::optional<std::uint64_t> NextDueMs() const override;
+  void RunDue() override;
+  bool Finished() const override;
+
+ private:
+  friend class Form;
+  ComponentId NewId() { return ++lastId_; }
+  void Register(Form& form);
+  void Unregister(Form& form);
+  void PointerMovedTo(const Control* control) { hints_.PointerMovedTo(control); }
+  void FormClosing() { hints_.Reset(); }
+
+  void DrainPending();
+  void FireDueTimers(std::uint64_t nowMs);
+
+  Backend& backend_;
+  Clock& clock_;
+  HintEngine hints_;
+  std::u16string title_;
+  bool mainFormOnTaskbar_ = false;
+  bool useTaskDialogs_ = true;
+  Form* mainForm_ = nullptr;
+  ComponentId lastId_ = kNoComponent;
+  bool busy_ = false;
+  std::deque<InputEvent> pending_;
+};
+
+}  // namespace kelvo::toolkit

@@ -1,0 +1,202 @@
+#pragma once
+// A backend without a screen, for tests. It mirrors what the model
+// announces, as a native backend would draw it, and lets a test act as the
+// user and the system: click, pick rows, type, move the pointer, double-click
+// with or without Shift, answer the next message form, deliver device-change
+// codes, let virtual time pass and close the window. Everything it reads
+// back comes from its mirror, so a change the model forgets to announce
+// shows up as a difference.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/backend.h"
+#include "toolkit/controls.h"
+#include "toolkit/form_design.h"
+#include "testing/virtual_clock.h"
+
+namespace kelvo::toolkit::headless {
+
+// A memo's lines as they stood from `atMs` on.
+struct LinesSnapshot {
+  std::uint64_t atMs = 0;
+  std::vector<std::u16string> lines;
+};
+
+// A control as the backend holds it.
+struct NativeControl {
+  ComponentId id = kNoComponent;
+  std::string name;
+  ControlKind kind = ControlKind::kGroupBox;
+  ComponentId parent = kNoComponent;
+  Rect bounds;
+  std::u16string text;
+  std::vector<std::u16string> textHistory;  // every text it was given, in order
+  std::u16string hint;
+  bool visible = true;
+  Font font;
+  bool tabStop = false;
+  int tabOrder = 0;
+  // list box
+  std::vector<std::u16string> rows;
+  int currentRow = -1;
+  std::vector<int> selectedRows;
+  bool multiSelect = false;
+  int rowHeight = 0;
+  // edit
+  int maxLength = 0;
+  bool allSelected = false;
+  // memo
+  std::vector<std::u16string> lines;
+  std::vector<LinesSnapshot> linesHistory;  // every state the lines went through
+  bool verticalScrollBar = false;
+  bool wordWrap = false;
+  bool readOnly = false;
+  // label
+  bool autoSize = false;
+  TextAlignment alignment = TextAlignment::kLeft;
+  // status bar
+  std::vector<StatusPanel> panels;
+  Align align = Align::kNone;
+};
+
+struct NativeMenuItem {
+  ComponentId id = kNoComponent;
+  std::string name;
+  std::u16string caption;
+  std::u16string hint;
+  bool visible = true;
+};
+
+struct NativeWindow {
+  std::u16string caption;
+  Size clientSize;
+  Font font;
+  bool resizable = false;
+  bool systemChoosesPosition = false;
+  SystemColour background = SystemColour::kButtonFace;
+  SystemColour textColour = SystemColour::kWindowText;
+  bool shown = false;
+  bool closed = false;
+};
+
+struct ShownHint {
+  std::string control;
+  std::vector<std::u16string> lines;
+  std::uint64_t shownAtMs = 0;
+};
+
+// One message form as it was shown, and how the test answered it.
+struct DialogRecord {
+  MessageForm form;
+  ModalResult result = ModalResult::kNone;
+  std::uint64_t shownAtMs = 0;
+  bool answeredByTest = false;  // false: nobody answered, it was closed
+};
+
+class HeadlessBackend final : public Backend {
+ public:
+  using Step = std::function<void(HeadlessBackend&)>;
+
+  explicit HeadlessBackend(VirtualClock& clock) : clock_(clock) {}
+
+  // ---- Backend ----
+  void Connect(EventLoopHost& host) override { host_ = &host; }
+  void FormCreated(const Form& form) override;
+  void ControlCreated(const Control& control) override;
+  void ControlChanged(const Control& control, Aspect aspect) override;
+  void MenuItemChanged(const MenuItem& item, Aspect aspect) override;
+  void FocusChanged(const Form& form, const Control* focused) override;
+  void FormShown(const Form& form) override;
+  void FormClosed(const Form& form) override;
+  void ShowHint(const Control& control, const std::vector<std::u16string>& lines) override;
+  void HideHint() override;
+  // A stand-in for Tahoma at 12 px: 6 px per code unit, 14 px high.
+  Size MeasureText(const Font& font, std::u16string_view text) override;
+  ModalResult ShowMessageForm(const MessageForm& form) override;
+  // Runs the scripted steps in order; if the window is still open after
+  // the last one, closes it by its frame, as a user would.
+  void RunEventLoop() override;
+
+  // ---- acting as the user and the system ----
+  // Each throws std::logic_error when the user could not do it (the control
+  // is not on screen, no such row, nothing has the focus).
+  void Click(std::string_view control);
+  void ClickMenu(std::string_view item);
+  void PickRow(std::string_view list, int row);
+  // Arrow keys in the focused list box: -1 up, +1 down.
+  void PressArrow(int delta);
+  // A mouse click into a control that takes the focus (an edit, the memo).
+  void ClickInto(std::string_view control);
+  void PressTab(bool backwards = false);
+  // Types into the focused control, one character event per code unit.
+  void Type(std::u16string_view text);
+  void MovePointerTo(std::string_view control);
+  // The pointer at a point in the form's client coordinates.
+  void MovePointerAt(Point formPoint);
+  // The pointer on the menu bar or outside the window.
+  void MovePointerOffControls();
+  void DoubleClick(std::string_view control, ShiftState shift = {});
+  void DeviceChange(std::uint32_t eventCode);
+  void Resize(Size clientSize);
+  void CloseWindow();
+  // Lets `ms` of virtual time pass, firing ticks and hint changes when due.
+  void Advance(std::uint64_t ms);
+
+  // How the next message forms are answered, in order. An unanswered form
+  // is closed by its frame.
+  void AnswerNextDialog(ModalResult buttonResult);
+  void PressEnterInNextDialog();
+  void PressEscInNextDialog();
+  void CloseNextDialog();
+  const std::vector<DialogRecord>& Dialogs() const { return dialogs_; }
+
+  // What RunEventLoop does, step by step.
+  void Script(std::vector<Step> steps) { script_ = std::move(steps); }
+
+  // ---- reading back ----
+  // Throws std::out_of_range for an unknown name.
+  const NativeControl& Native(std::string_view control) const;
+  const NativeMenuItem& Menu(std::string_view item) const;
+  std::vector<std::string> MenuOrder() const;
+  std::vector<std::string> ControlOrder() const;
+  const NativeWindow& Window() const { return window_; }
+  // Visible with every enclosing control visible.
+  bool Showing(std::string_view control) const;
+  // "" when no control has the focus.
+  std::string Focused() const;
+  const std::optional<ShownHint>& Hint() const { return hint_; }
+  std::uint64_t NowMs() const { return clock_.NowMs(); }
+
+ private:
+  enum class AnswerKind { kButton, kEnter, kEsc, kClose };
+  struct Answer {
+    AnswerKind kind;
+    ModalResult result;
+  };
+
+  NativeControl& Mirror(const Control& control);
+  const NativeControl& ShowingControl(std::string_view name) const;
+  void Send(const InputEvent& event);
+  ModalResult Resolve(const MessageForm& form, const Answer& answer) const;
+  EventLoopHost& Host() const;
+
+  VirtualClock& clock_;
+  EventLoopHost* host_ = nullptr;
+  NativeWindow window_;
+  std::map<ComponentId, NativeControl> controls_;
+  std::vector<ComponentId> creationOrder_;
+  std::vector<NativeMenuItem> menu_;
+  ComponentId focused_ = kNoComponent;
+  std::optional<ShownHint> hint_;
+  std::deque<Answer> answers_;
+  std::vector<DialogRecord> dialogs_;
+  std::vector<Step> script_;
+};
+
+}  // namespace kelvo::toolkit::headless

@@ -1,0 +1,69 @@
+#pragma once
+// What the user and the system do to a window, as a backend reports it to the
+// model. Controls are named by their id; the model decides what each event
+// means (whether a click fires, what a typed character does).
+#include <cstdint>
+#include <variant>
+
+#include "toolkit/component.h"
+
+namespace kelvo::toolkit {
+
+// A press and release of the primary button on a control (push buttons).
+struct ClickInput {
+  ComponentId control = kNoComponent;
+};
+struct MenuClickInput {
+  ComponentId item = kNoComponent;
+};
+// The pointer picked `row` of a list box.
+struct RowPickInput {
+  ComponentId list = kNoComponent;
+  int row = -1;
+};
+// Arrow keys in a list box: -1 up, +1 down.
+struct RowStepInput {
+  ComponentId list = kNoComponent;
+  int delta = 0;
+};
+// A character typed while `control` has the keyboard focus (13 for Enter,
+// 8 for Backspace).
+struct CharInput {
+  ComponentId control = kNoComponent;
+  char16_t character = 0;
+};
+// The user moved the focus into a control, by mouse or by keyboard.
+struct FocusInput {
+  ComponentId control = kNoComponent;
+  bool byMouse = false;
+};
+struct TabInput {
+  bool backwards = false;
+};
+// The control now under the pointer; kNoComponent when none of the form's
+// controls is (the bare form, the menu bar, outside the window).
+struct PointerInput {
+  ComponentId control = kNoComponent;
+};
+struct DoubleClickInput {
+  ComponentId control = kNoComponent;
+  ShiftState shift;
+};
+// The system's device-change notification with its event code; the backend
+// has already run the system's default handling.
+struct DeviceChangeInput {
+  std::uint32_t eventCode = 0;
+};
+struct ResizeInput {
+  int clientWidth = 0;
+  int clientHeight = 0;
+};
+// The frame's close command.
+struct CloseInput {};
+
+using InputEvent =
+    std::variant<ClickInput, MenuClickInput, RowPickInput, RowStepInput, CharInput, FocusInput,
+                 TabInput, PointerInput, DoubleClickInput, DeviceChangeInput, ResizeInput,
+                 CloseInput>;
+
+}  // namespace kelvo::toolkit

@@ -1,0 +1,17 @@
+#pragma once
+// A push button: its click, by mouse, by Space or by BM_CLICK, becomes a
+// click input.
+#include "toolkit/win32/native_control.h"
+
+namespace kelvo::toolkit::win32 {
+
+class NativeButton final : public NativeControl {
+ public:
+  using NativeControl::NativeControl;
+  void OnCommand(WORD code) override;
+
+ protected:
+  WindowKind Kind() const override { return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0}; }
+};
+
+}  // namespace kelvo::toolkit::win32
