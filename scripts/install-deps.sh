@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64        # the Windows builds
   wine wine64 fonts-wine                         # running the Windows build here
   xvfb xdotool imagemagick x11-utils             # a real screen, real input, screenshots
+  python3                                        # the include check
 )
 
 missing=()
