@@ -14,7 +14,6 @@ namespace {
 constexpr std::string_view kMagic = "simpleio-sim bus 1";
 constexpr std::string_view kEnd = "end";
 constexpr std::string_view kUnforced = "-";
-constexpr std::uint64_t kByteMax = 0xFF;
 constexpr std::uint64_t kWordMax = 0xFFFF;
 constexpr std::uint64_t kCountMax = std::numeric_limits<std::uint64_t>::max();
 constexpr char kHexDigits[] = "0123456789abcdef";
