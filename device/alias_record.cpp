@@ -9,6 +9,9 @@ constexpr std::u16string_view kEmptyAliasReplacement = u"no_alias";
 constexpr std::u16string_view kAllWord = u"ALL";
 constexpr std::u16string_view kAllReplacement = u"xALLx";
 
+// ReadEEPROM's results 0..255 are the byte; anything else is a failure.
+bool IsByte(std::int32_t value) { return value >= 0 && value <= 0xFF; }
+
 std::uint8_t LowByte(char16_t unit) { return static_cast<std::uint8_t>(unit & 0xFF); }
 
 std::uint16_t SumOf(const std::array<std::uint8_t, kAliasTextLength>& text) {
@@ -60,18 +63,19 @@ AliasReadResult ReadAliasRecord(SimpleIo& io) {
   bool textReadFailed = false;
   for (std::size_t i = 0; i < kAliasTextLength; ++i) {
     const std::int32_t value = io.ReadEEPROM(kAliasTextFirstAddress + static_cast<std::int32_t>(i));
-    if (value < 0) {
+    if (!IsByte(value)) {
       textReadFailed = true;
       break;
     }
     sum += value;
     text += static_cast<char16_t>(value);
   }
-  // The checksum bytes are read in every case and enter the comparison as
-  // returned: a failed read (negative) can never match a sum.
-  const std::int64_t high = io.ReadEEPROM(kAliasChecksumHighAddress);
-  const std::int64_t low = io.ReadEEPROM(kAliasChecksumLowAddress);
-  if (textReadFailed || 256 * high + low != sum) return {};
+  // The checksum bytes are read in every case. A failed read makes the
+  // record invalid by itself: a negative low byte could otherwise make up
+  // for a high byte one too large (256 * 1 + (-5) is the sum 251).
+  const std::int32_t high = io.ReadEEPROM(kAliasChecksumHighAddress);
+  const std::int32_t low = io.ReadEEPROM(kAliasChecksumLowAddress);
+  if (textReadFailed || !IsByte(high) || !IsByte(low) || 256 * high + low != sum) return {};
   return {true, Trim(text)};
 }
 

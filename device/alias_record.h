@@ -42,7 +42,8 @@ struct AliasReadResult {
 
 // 22 single-byte reads in the order 230..249, 250, 251; a failed text read
 // ends the text reads (250 and 251 are read all the same) and makes the
-// record invalid.
+// record invalid, as does a failed checksum read. A read fails when its
+// result is no byte (negative, or above 255).
 AliasReadResult ReadAliasRecord(SimpleIo& io);
 
 // Writes AliasTextToStore(typed): 20 text bytes, then checksum high, then

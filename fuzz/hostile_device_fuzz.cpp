@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InputScript script(data, size);
   // Roughly one call per eight bytes of script, at least one.
   const int calls = static_cast<int>(size / 8) + 1;
-  const std::vector<std::string> broken = kelvo::hid::RunHostileSession(script, calls);
-  for (const std::string& rule : broken) std::fprintf(stderr, "%s\n", rule.c_str());
-  kelvo::fuzz::Require(broken.empty(), "the library keeps to its rules under a hostile device");
+  const kelvo::hid::HostileSessionReport report = kelvo::hid::RunHostileSession(script, calls);
+  for (const std::string& rule : report.violations) std::fprintf(stderr, "%s\n", rule.c_str());
+  kelvo::fuzz::Require(report.violations.empty(), "the library keeps to its rules under a hostile device");
   return 0;
 }

@@ -79,7 +79,7 @@ OpenResult HostileHidBus::Open(const std::string& path) {
 WriteOutcome HostileHidBus::Write(Box& box, int connection, bool& connectionGone, const Report& report) {
   HostileEvent event{HostileEvent::Kind::kWrite, connection, report};
   if (connectionGone) writesAfterGone_.push_back(event);
-  const std::uint8_t choice = box.gone ? kWriteGone : static_cast<std::uint8_t>(script_.Next() % kWriteChoices);
+  const std::uint8_t choice = box.gone ? std::uint8_t{kWriteGone} : static_cast<std::uint8_t>(script_.Next() % kWriteChoices);
   bool carriedOut = true;
   switch (choice) {
     case kWriteGone:
@@ -110,7 +110,7 @@ WriteOutcome HostileHidBus::Write(Box& box, int connection, bool& connectionGone
 
 ReadOutcome HostileHidBus::Read(Box& box, int connection, bool& connectionGone, Report& into) {
   HostileEvent event{HostileEvent::Kind::kRead, connection};
-  const std::uint8_t choice = box.gone ? kReadGone : static_cast<std::uint8_t>(script_.Next() % kReadChoices);
+  const std::uint8_t choice = box.gone ? std::uint8_t{kReadGone} : static_cast<std::uint8_t>(script_.Next() % kReadChoices);
   switch (choice) {
     case kReadGone:
       box.gone = connectionGone = true;

@@ -79,9 +79,9 @@ class Session {
     }
   }
 
-  std::vector<std::string> Finish() {
+  HostileSessionReport Finish() {
     if (!bus_.WritesAfterGone().empty()) Broken("a report was written to a box already found gone");
-    return violations_;
+    return report_;
   }
 
  private:
@@ -112,6 +112,7 @@ class Session {
     }
     if (result < 0) return ExpectFailureCode("ReadEEPROM", result);
     if (result > 0xFF) return Broken("ReadEEPROM gave " + std::to_string(result));
+    ++report_.successes;
     const auto reply = LastDelivered(bus_.Events(), from_);
     const auto request = reply ? WrittenBefore(bus_.Events(), from_, *reply) : std::nullopt;
     if (!reply || !request || *request != EncodeReadEeprom(static_cast<std::uint8_t>(address)) ||
@@ -125,6 +126,7 @@ class Session {
     const std::int32_t value = script_.Next();
     const std::int32_t result = io_.WriteEEPROM(address, value);
     if (result != kHidOk) return ExpectFailureCode("WriteEEPROM", result);
+    ++report_.successes;
     const Events& events = bus_.Events();
     const auto write = LastMatching(events, from_, [&](const HostileEvent& event) {
       return event.kind == HostileEvent::Kind::kWrite &&
@@ -144,6 +146,7 @@ class Session {
       return;
     }
     if (result != kHidOk) return ExpectFailureCode(high ? "SetPin" : "ClearPin", result);
+    ++report_.successes;
     const Events& events = bus_.Events();
     const auto write = LastWriteOf(events, from_, kSetClear);
     const auto bit = static_cast<std::uint8_t>(1u << pin);
@@ -168,6 +171,7 @@ class Session {
       return;
     }
     if (result < 0) return ExpectFailureCode("ReadPinValue", result);
+    ++report_.successes;
     const auto reply = LastDelivered(bus_.Events(), from_);
     if (result > 1 || !reply || bus_.Events()[*reply].report[0] != kReadAllCommand ||
         ((bus_.Events()[*reply].report[10] >> pin) & 1) != result) {
@@ -179,8 +183,12 @@ class Session {
     const std::int32_t baud = script_.Next() % 4 == 0 ? 0 : 19200;
     const std::uint8_t result = io_.ConfigureMCP2200(script_.Next(), baud, script_.Next() % 4,
                                                      script_.Next() % 3, false, true, false, true);
-    if (result == kHidNotConfigured) return;
+    if (result == kHidNotConfigured) {
+      ++report_.failures;
+      return;
+    }
     if (result != kHidConfigured) return Broken("ConfigureMCP2200 gave " + std::to_string(result));
+    ++report_.successes;
     const Events& events = bus_.Events();
     const auto configure = LastWriteOf(events, from_, kConfigureCommand);
     const auto readBack = configure ? LastMatching(events, *configure, [&](const HostileEvent& event) {
@@ -211,11 +219,12 @@ class Session {
   bool Sent() const { return bus_.Events().size() != from_; }
 
   void ExpectFailureCode(const std::string& call, std::int32_t result) {
+    ++report_.failures;
     if (!IsFailureCode(result)) Broken(call + " gave the unknown code " + std::to_string(result));
   }
 
   void Broken(const std::string& rule) {
-    violations_.push_back("call " + std::to_string(calls_) + ": " + rule);
+    report_.violations.push_back("call " + std::to_string(calls_) + ": " + rule);
   }
 
   HostileScript& script_;
@@ -223,12 +232,12 @@ class Session {
   HidSimpleIo io_;
   std::size_t from_ = 0;
   int calls_ = 0;
-  std::vector<std::string> violations_;
+  HostileSessionReport report_;
 };
 
 }  // namespace
 
-std::vector<std::string> RunHostileSession(HostileScript& script, int calls) {
+HostileSessionReport RunHostileSession(HostileScript& script, int calls) {
   Session session(script);
   for (int i = 0; i < calls; ++i) session.Call();
   return session.Finish();

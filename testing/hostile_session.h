@@ -11,8 +11,13 @@
 
 namespace kelvo::hid {
 
-// Makes `calls` library calls; returns one line per broken rule, empty when
-// the library kept to all of them.
-std::vector<std::string> RunHostileSession(HostileScript& script, int calls);
+struct HostileSessionReport {
+  std::vector<std::string> violations;  // one line per broken rule
+  int successes = 0;  // calls that reported success, each checked against the replies
+  int failures = 0;   // calls that reported a failure code
+};
+
+// Makes `calls` library calls and checks each.
+HostileSessionReport RunHostileSession(HostileScript& script, int calls);
 
 }  // namespace kelvo::hid

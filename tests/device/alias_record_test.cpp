@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <set>
 #include <vector>
 
 #include "device/call_format.h"
@@ -171,6 +172,32 @@ TEST(AliasRead, FailedChecksumReadIsInvalidEvenForAZeroSum) {
   FakeBox box = WithRecordBytes(std::vector<std::int32_t>(22, 0));
   box.failingReads.insert(250);
   EXPECT_FALSE(ReadFrom(box).valid);
+}
+
+// A failed read of the low checksum byte is negative, yet 256 * high plus
+// that code can equal the text's sum: found by the alias record's fuzz
+// target (fuzz/corpus/alias_record_fuzz/failed-low-checksum-read). Results
+// outside 0..255 are no bytes either, wherever they come.
+TEST(AliasRead, ResultsThatAreNoBytesNeverValidate) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> record;
+    std::set<int> failingReads;  // these give -5
+  };
+  const std::vector<Case> cases = {
+      {"LowChecksumReadFailsWhereSumIs256TimesHighMinus5", Expected({251}, 1, 0), {251}},
+      {"LowChecksumReadFailsWithHigh2", Expected({255, 252}, 2, 9), {251}},
+      {"LowChecksumAbove255", Expected({255, 255, 2}, 1, 256), {}},
+      {"TextByteAbove255", Expected({0x141}, 1, 0x41), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeBox box = WithRecordBytes(c.record);
+    box.failingReads = c.failingReads;
+    const AliasReadResult result = ReadFrom(box);
+    EXPECT_FALSE(result.valid);
+    EXPECT_EQ(result.alias, u"");
+  }
 }
 
 TEST(AliasWriteFailure, StopsAtTheFirstFailedWriteAndReturnsItsCode) {
