@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config   # the Linux build
   libgtest-dev libgmock-dev libbenchmark-dev     # tests and benchmarks
   libhidapi-dev                                  # our SimpleIO-UM for real boxes on Linux
+  clang libclang-rt-14-dev                       # the fuzz targets (libFuzzer, sanitizers)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64        # the Windows builds
   wine wine64 fonts-wine                         # running the Windows build here
   xvfb xdotool imagemagick x11-utils             # a real screen, real input, screenshots

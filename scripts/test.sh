@@ -2,7 +2,9 @@
 # Builds KelvoUSB-C for Linux and Windows and runs every test, all through the
 # presets: the Windows builds (32-bit release, 64-bit for wine), the Linux
 # build with the tests under wine of build-win64, the include check, and the
-# Linux build once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Linux build once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the fuzz targets (clang's libFuzzer, the same sanitizers), each for a
+# bounded time from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,3 +23,7 @@ ctest --preset linux-wine
 cmake --preset linux-asan
 cmake --build --preset linux-asan
 ctest --preset linux-asan -LE wine
+
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz
