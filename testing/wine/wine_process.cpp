@@ -121,6 +121,10 @@ WineProcess WineSession::Start(const fs::path& program, const std::vector<std::s
   return WineProcess(child, outputFile, errorFile);
 }
 
+std::vector<std::string> WineSession::Environment(const std::map<std::string, std::string>& extra) const {
+  return ChildEnvironment(state_, extra);
+}
+
 WineRun WineSession::Run(const fs::path& program, const std::vector<std::string>& arguments,
                          const fs::path& folder,
                          const std::map<std::string, std::string>& extra) const {

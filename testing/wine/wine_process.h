@@ -51,6 +51,9 @@ class WineSession {
 
   const std::filesystem::path& Bin() const { return bin_; }
   const std::filesystem::path& State() const { return state_; }
+  // What a program of the session runs with: this process's environment,
+  // the fixture's wine settings, then `extra`; as "NAME=value" entries.
+  std::vector<std::string> Environment(const std::map<std::string, std::string>& extra = {}) const;
 
   // Starts `program` (a Unix path to a .exe) with `arguments` in `folder`,
   // with the session's environment plus `extra` (which may also override).
