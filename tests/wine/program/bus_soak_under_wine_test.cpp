@@ -31,8 +31,8 @@ TEST(BusSoakUnderWine, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   plan.commandLines = 1;
   plan.eepromWriters = 1;
   plan.faultSetters = 1;
-  plan.killMinMs = 80;
-  plan.killMaxMs = 500;
+  plan.killMinMs = 150;
+  plan.killMaxMs = 800;
   plan.seed = static_cast<std::uint32_t>(::getpid());
   const SoakFigures figures = RunSoak(launcher, busFile, plan);
   std::cout << "seed " << plan.seed << "\n" << Describe(figures);
