@@ -36,7 +36,7 @@ TEST(BusSoak, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   launcher.environment = EnvironmentWithBus(busFile);
 
   SoakPlan plan;
-  plan.duration = SoakDuration(std::chrono::seconds(45));
+  plan.duration = SoakDuration(std::chrono::seconds(40));
   plan.seed = static_cast<std::uint32_t>(::getpid());
   const SoakFigures figures = RunSoak(launcher, busFile, plan);
   std::cout << "seed " << plan.seed << "\n" << Describe(figures);

@@ -38,11 +38,13 @@ unsigned Below(std::mt19937& random, std::size_t count) {
 
 int BelowInt(std::mt19937& random, int count) { return static_cast<int>(Below(random, static_cast<std::size_t>(count))); }
 
+constexpr int kHung = -2;
+
 // How a process ended.
 struct Ending {
   bool killedByUs = false;
   int signal = 0;     // a signal we did not send: a crash
-  int exitCode = -1;  // when it exited
+  int exitCode = -1;  // when it exited; kHung when it was killed for hanging
 };
 
 // Starts programs, waits for them, and kills a random one on request. A
@@ -74,14 +76,15 @@ class ProcessTable {
     int status = 0;
     ::waitpid(pid, &status, 0);
     Ending ending;
-    if (WIFSIGNALED(status)) {
+    if (entry.hung) {
+      ending.exitCode = kHung;
+    } else if (WIFSIGNALED(status)) {
       ending.killedByUs = entry.killedByUs && WTERMSIG(status) == SIGKILL;
       if (!ending.killedByUs) ending.signal = WTERMSIG(status);
     } else if (WIFEXITED(status)) {
       ending.killedByUs = entry.killedByUs;  // killed after it had exited on its own
       if (!ending.killedByUs) ending.exitCode = WEXITSTATUS(status);
     }
-    if (entry.hung) ending.exitCode = -2;
     return ending;
   }
 
@@ -226,7 +229,7 @@ class Soak {
       figures_.violations.push_back(kind + " " + Joined(args) + " died of signal " + std::to_string(ending.signal));
       return std::nullopt;
     }
-    if (ending.exitCode == -2) {
+    if (ending.exitCode == kHung) {
       figures_.violations.push_back(kind + " " + Joined(args) + " hung and was killed");
       return std::nullopt;
     }
@@ -451,6 +454,10 @@ class Soak {
       return;
     }
     const sim::SimBus& bus = std::get<sim::SimBus>(read);
+    if (bus.chips.size() < static_cast<std::size_t>(plan_.baseBoxes)) {
+      Violation("after the soak base boxes are missing");
+      return;
+    }
     for (const auto& [place, history] : writes_) {
       const auto& [box, address] = place;
       std::set<int> allowed{0};
