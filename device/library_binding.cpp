@@ -1,5 +1,7 @@
 #include "device/library_binding.h"
 
+#include <optional>
+
 #include "simpleio/simpleio_abi.h"
 
 namespace kelvo {
@@ -8,13 +10,40 @@ namespace {
 struct Functions {
 #define SIMPLEIO_MEMBER(Result, Name, Params, Args) abi::Name##Fn Name = nullptr;
   SIMPLEIO_FUNCTIONS(SIMPLEIO_MEMBER)
+  SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_MEMBER)
 #undef SIMPLEIO_MEMBER
+  bool AnnouncesDeviceChanges() const {
+    return GetDeviceChangeHandle != nullptr && TakeDeviceChange != nullptr;
+  }
+};
+
+class BoundDeviceChanges final : public DeviceChangeSource {
+ public:
+  explicit BoundDeviceChanges(const Functions& functions) : f_(functions) {}
+  int Descriptor() override { return f_.GetDeviceChangeHandle(); }
+  DeviceChange TakeChange() override {
+    switch (f_.TakeDeviceChange()) {
+      case SIMPLEIO_DEVICE_ARRIVED:
+        return DeviceChange::kArrived;
+      case SIMPLEIO_DEVICE_REMOVED:
+        return DeviceChange::kRemoved;
+      default:
+        return DeviceChange::kNone;
+    }
+  }
+
+ private:
+  const Functions& f_;
 };
 
 class BoundSimpleIo final : public SimpleIo {
  public:
   BoundSimpleIo(std::unique_ptr<SharedLibrary> library, const Functions& functions)
-      : library_(std::move(library)), f_(functions) {}
+      : library_(std::move(library)), f_(functions) {
+    if (f_.AnnouncesDeviceChanges()) changes_.emplace(f_);
+  }
+
+  DeviceChangeSource* DeviceChanges() { return changes_ ? &*changes_ : nullptr; }
 
   std::int32_t InitMCP2200(std::int32_t vendorId, std::int32_t productId) override {
     return f_.InitMCP2200(vendorId, productId);
@@ -39,6 +68,7 @@ class BoundSimpleIo final : public SimpleIo {
  private:
   std::unique_ptr<SharedLibrary> library_;  // kept open as long as the pointers are used
   Functions f_;
+  std::optional<BoundDeviceChanges> changes_;
 };
 
 // Function pointers of different types convert through the library's
@@ -60,7 +90,16 @@ LibraryLoadResult BindSimpleIo(std::unique_ptr<SharedLibrary> library, std::u16s
   }
   SIMPLEIO_FUNCTIONS(SIMPLEIO_BIND)
 #undef SIMPLEIO_BIND
+#define SIMPLEIO_BIND_OPTIONAL(Result, Name, Params, Args) \
+  functions.Name = AsFunction<abi::Name##Fn>(library->FindFunction(#Name));
+  SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_BIND_OPTIONAL)
+#undef SIMPLEIO_BIND_OPTIONAL
   return std::make_unique<BoundSimpleIo>(std::move(library), functions);
+}
+
+DeviceChangeSource* DeviceChangesOf(SimpleIo& io) {
+  auto* bound = dynamic_cast<BoundSimpleIo*>(&io);
+  return bound != nullptr ? bound->DeviceChanges() : nullptr;
 }
 
 }  // namespace kelvo

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/shared_library.h"
+#include "device/device_change_source.h"
 #include "device/simple_io.h"
 
 namespace kelvo {
@@ -24,6 +25,12 @@ using LibraryLoadResult = std::variant<std::unique_ptr<SimpleIo>, LibraryLoadFai
 
 // A SimpleIo that calls `library`'s functions, or the failure naming the
 // first function that `library` does not export. `file` is only reported.
+// The library's optional hot-plug extension is bound too when it exports
+// both of its functions.
 LibraryLoadResult BindSimpleIo(std::unique_ptr<SharedLibrary> library, std::u16string file);
+
+// The device changes announced by the library behind `io`, when `io` is a
+// library bound by BindSimpleIo that offers them; nullptr otherwise.
+DeviceChangeSource* DeviceChangesOf(SimpleIo& io);
 
 }  // namespace kelvo

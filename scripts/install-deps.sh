@@ -12,6 +12,9 @@ packages=(
   wine wine64 fonts-wine                         # running the Windows build here
   xvfb xdotool imagemagick x11-utils             # a real screen, real input, screenshots
   python3                                        # the include check
+  qt6-base-dev libxcb1-dev                       # the window on Linux (Qt 6 Widgets, the display check)
+  libudev-dev                                    # hot-plug of real boxes on Linux
+  at-spi2-core python3-pyatspi dbus-x11          # the Linux window read from outside (accessibility bus)
 )
 
 missing=()

@@ -34,10 +34,30 @@
      std::int32_t txLedMode, bool flow, bool uload, bool sspnd, bool invert),           \
     (ioMap, baudRate, rxLedMode, txLedMode, flow, uload, sspnd, invert))
 
+// The optional hot-plug extension, exported beside the eleven functions by
+// our libraries on Linux; a program binds it only if both are present, and a
+// library without it (the vendor's) is used without hot-plug.
+//   GetDeviceChangeHandle: a file descriptor the program polls for reading
+//     (poll, select, an event loop's notifier). It becomes readable when a
+//     box may have arrived or been removed. -1 when the library cannot watch.
+//     The library owns it; the program never reads or closes it.
+//   TakeDeviceChange: what changed since the last call, and clears it (so the
+//     descriptor is no longer readable): SIMPLEIO_DEVICE_ARRIVED,
+//     SIMPLEIO_DEVICE_REMOVED, or SIMPLEIO_NO_DEVICE_CHANGE when the wake-up
+//     changed nothing in the set of boxes. Never blocks.
+#define SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(X)   \
+  X(std::int32_t, GetDeviceChangeHandle, (), ()) \
+  X(std::int32_t, TakeDeviceChange, (), ())
+
+#define SIMPLEIO_NO_DEVICE_CHANGE 0
+#define SIMPLEIO_DEVICE_ARRIVED 1
+#define SIMPLEIO_DEVICE_REMOVED 2
+
 namespace kelvo::abi {
 #define SIMPLEIO_DECLARE_POINTER(Result, Name, Params, Args) \
   using Name##Fn = Result(SIMPLEIO_CALL*) Params;
 SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
+SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
 #undef SIMPLEIO_DECLARE_POINTER
 }  // namespace kelvo::abi
 

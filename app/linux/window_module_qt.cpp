@@ -1,0 +1,58 @@
+// The window module: the main window on the Qt backend, with the access
+// library's device changes watched by the event loop.
+#include <cstdio>
+#include <optional>
+
+#include <QApplication>
+
+#include "app/linux/display_connection.h"
+#include "app/linux/window_module.h"
+#include "cli/exit_codes.h"
+#include "os/linux/steady_clock.h"
+#include "toolkit/application.h"
+#include "toolkit/qt/qt_backend.h"
+#include "toolkit/qt/window_painting_clock.h"
+#include "ui/main_window.h"
+
+namespace kelvo {
+namespace {
+
+std::optional<toolkit::qt::DeviceChangeKind> KindOf(DeviceChange change) {
+  switch (change) {
+    case DeviceChange::kArrived:
+      return toolkit::qt::DeviceChangeKind::kArrived;
+    case DeviceChange::kRemoved:
+      return toolkit::qt::DeviceChangeKind::kRemoved;
+    case DeviceChange::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
+int RunWindow(const WindowModuleCall& call) {
+  if (const std::string why = WhyNoDisplay(); !why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return kExitNoWindow;
+  }
+  static int argc = 1;
+  static char name[] = "kelvousb-c";
+  static char* argv[] = {name, nullptr};
+  QApplication qt(argc, argv);
+  SteadyClock systemClock;
+  const std::unique_ptr<toolkit::qt::QtBackend> backend = toolkit::qt::MakeQtBackend(systemClock);
+  if (DeviceChangeSource* changes = call.deviceChanges) {
+    backend->WatchDeviceChanges(changes->Descriptor(),
+                                [changes] { return KindOf(changes->TakeChange()); });
+  }
+  toolkit::qt::WindowPaintingClock clock(systemClock, *backend);
+  toolkit::Application app(*backend, clock);
+  return ui::RunMainWindow(app, *call.io, clock, *call.versionText);
+}
+
+}  // namespace
+}  // namespace kelvo
+
+extern "C" __attribute__((visibility("default"))) int KelvoRunWindowModule(
+    const kelvo::WindowModuleCall* call) {
+  return kelvo::RunWindow(*call);
+}

@@ -1,0 +1,224 @@
+// The contract every toolkit backend keeps: it shows each aspect the model
+// announces and feeds back each kind of input as the model expects. The
+// same cases run against every backend that can run here.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/contract/backend_driver.h"
+#include "tests/toolkit/test_form.h"
+#include "toolkit/application.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/list_box.h"
+#include "toolkit/text_controls.h"
+
+namespace kelvo::toolkit::contract {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+using MakeDriver = std::function<std::unique_ptr<BackendDriver>()>;
+
+struct BackendCase {
+  const char* name;
+  MakeDriver make;
+};
+
+class BackendContract : public ::testing::TestWithParam<BackendCase> {
+ protected:
+  std::unique_ptr<BackendDriver> driver = GetParam().make();
+  Application app{driver->GetBackend(), driver->GetClock()};
+  std::unique_ptr<Form> form = std::make_unique<Form>(app, testing::kTestDesign);
+  std::vector<std::string> events;
+
+  void SetUp() override { form->Show(); }
+  template <class T>
+  T& Get(const char* name) {
+    return form->Get<T>(name);
+  }
+  void Note(Control& control, const char* what) {
+    control.onClick = [this, what](Component&) { events.push_back(what); };
+  }
+};
+
+TEST_P(BackendContract, ShowsTheFormAndEveryControlAsDesigned) {
+  EXPECT_EQ(driver->WindowCaption(), u"Test");
+  EXPECT_EQ(driver->ClientSize(), (Size{300, 300}));
+  EXPECT_EQ(driver->Bounds("Inner"), (Rect{10, 20, 100, 100}));
+  EXPECT_EQ(driver->Bounds("List"), (Rect{120, 60, 70, 100}));
+  EXPECT_EQ(driver->TextLines("OuterButton"), Lines{u"Other"});
+  EXPECT_EQ(driver->TextLines("Outer"), Lines{u"Outer"});
+  EXPECT_TRUE(driver->Showing("InnerButton"));
+  EXPECT_FALSE(driver->Showing("Name")) << "inside a hidden group box";
+  EXPECT_FALSE(driver->Showing("Spare"));
+  EXPECT_TRUE(driver->MenuItemShowing("Shown"));
+  EXPECT_FALSE(driver->MenuItemShowing("Secret"));
+}
+
+TEST_P(BackendContract, FollowsTextBoundsAndVisibility) {
+  Get<Button>("InnerButton").SetText(u"Los\rweiter");
+  Get<Label>("InnerLabel").SetText(u"eins\r\nzwei");
+  Get<GroupBox>("Hidden").SetVisible(true);
+  Get<Button>("Spare").SetBounds({200, 40, 80, 25});
+  Get<Button>("Spare").SetVisible(true);
+  form->GetMenuItem("Secret").SetVisible(true);
+  form->GetMenuItem("Shown").SetCaption(u"Neu");
+  EXPECT_EQ(driver->TextLines("InnerButton"), (Lines{u"Los", u"weiter"}));
+  EXPECT_EQ(driver->TextLines("InnerLabel"), (Lines{u"eins", u"zwei"}));
+  EXPECT_TRUE(driver->Showing("Name"));
+  EXPECT_EQ(driver->Bounds("Spare"), (Rect{200, 40, 80, 25}));
+  EXPECT_TRUE(driver->Showing("Spare"));
+  EXPECT_TRUE(driver->MenuItemShowing("Secret"));
+  EXPECT_EQ(driver->MenuItemCaption("Shown"), u"Neu");
+}
+
+TEST_P(BackendContract, ListShowsRowsCurrentRowAndSelectionAcrossModes) {
+  auto& list = Get<ListBox>("List");
+  Note(list, "list click");
+  for (const char16_t* row : {u"a", u"b", u"c"}) list.AddRow(row);
+  list.SetCurrentRow(1);
+  driver->LetDueTimersRun();
+  EXPECT_EQ(driver->Rows("List"), (Lines{u"a", u"b", u"c"}));
+  EXPECT_EQ(driver->CurrentRow("List"), 1);
+  EXPECT_EQ(driver->SelectedRows("List"), std::vector<int>{1});
+
+  list.SetMultiSelect(true);
+  list.SelectAll();
+  list.SetCurrentRow(2);
+  driver->LetDueTimersRun();
+  EXPECT_TRUE(driver->MultipleSelection("List"));
+  EXPECT_EQ(driver->Rows("List"), (Lines{u"a", u"b", u"c"}));
+  EXPECT_EQ(driver->CurrentRow("List"), 2);
+  EXPECT_EQ(driver->SelectedRows("List"), (std::vector<int>{0, 1, 2}));
+
+  list.SetMultiSelect(false);
+  driver->LetDueTimersRun();
+  EXPECT_FALSE(driver->MultipleSelection("List"));
+  EXPECT_EQ(driver->CurrentRow("List"), 2);
+  EXPECT_EQ(driver->SelectedRows("List"), std::vector<int>{2});
+  EXPECT_TRUE(events.empty()) << "program changes fire no click";
+}
+
+TEST_P(BackendContract, PickingAndSteppingRowsGoThroughTheModel) {
+  auto& list = Get<ListBox>("List");
+  Note(list, "list click");
+  for (const char16_t* row : {u"a", u"b", u"c"}) list.AddRow(row);
+  driver->PickRow("List", 2);
+  EXPECT_EQ(list.CurrentRow(), 2);
+  EXPECT_EQ(driver->Focused(), "List");
+  driver->PressArrow(-1);
+  EXPECT_EQ(list.CurrentRow(), 1);
+  EXPECT_EQ(driver->CurrentRow("List"), 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"list click", "list click"}));
+}
+
+TEST_P(BackendContract, MemoAndStatusBarShowTheirLinesAndPanels) {
+  auto& memo = Get<Memo>("Log");
+  memo.AppendLine(u"erste");
+  memo.AppendLine(u"zweite");
+  Get<StatusBar>("Bar").SetPanelText(0, u"Bereit");
+  Get<StatusBar>("Bar").SetPanelText(1, u"2 Geräte");
+  driver->LetDueTimersRun();
+  EXPECT_EQ(driver->MemoLines("Log"), (Lines{u"erste", u"zweite"}));
+  EXPECT_EQ(driver->Panels("Bar"), (Lines{u"Bereit", u"2 Geräte"}));
+  memo.Clear();
+  memo.AppendLine(u"neu");
+  driver->LetDueTimersRun();
+  EXPECT_EQ(driver->MemoLines("Log"), Lines{u"neu"});
+}
+
+TEST_P(BackendContract, ClicksMenuCommandsAndTheCloseCommandReachTheHandlers) {
+  Note(Get<Button>("InnerButton"), "button");
+  form->GetMenuItem("Shown").onClick = [this](Component&) { events.push_back("menu"); };
+  form->onClose = [this](Component&) { events.push_back("close"); };
+  driver->Click("InnerButton");
+  driver->ClickMenu("Shown");
+  driver->CloseWindow();
+  EXPECT_EQ(events, (std::vector<std::string>{"button", "menu", "close"}));
+  EXPECT_TRUE(driver->WindowGone());
+}
+
+TEST_P(BackendContract, TypingGoesThroughTheModelWithinTheLengthLimit) {
+  Get<GroupBox>("Hidden").SetVisible(true);
+  auto& edit = Get<Edit>("Name");
+  std::u16string seen;
+  edit.onKeyPress = [&](Component&, char16_t& key) { seen += key; };
+  ASSERT_TRUE(form->SetFocus(edit));
+  driver->Type(u"\bxÄyzuv\r");
+  // Entering the field selected it all: Backspace clears it, then five fit.
+  EXPECT_EQ(edit.Text(), u"xÄyzu");
+  EXPECT_EQ(driver->TextLines("Name"), Lines{u"xÄyzu"});
+  EXPECT_EQ(seen, u"\bxÄyzuv\r");
+}
+
+TEST_P(BackendContract, TabMovesTheFocusInTheModelsOrder) {
+  ASSERT_TRUE(form->SetFocus(Get<Button>("InnerButton")));
+  const std::vector<Control*> order = form->FocusOrder();
+  driver->PressTab(false);
+  EXPECT_EQ(driver->Focused(), form->Focused()->Name());
+  EXPECT_NE(form->Focused()->Name(), "InnerButton");
+  driver->PressTab(true);
+  EXPECT_EQ(driver->Focused(), "InnerButton");
+}
+
+TEST_P(BackendContract, PointerEnterAndLeaveFollowTheModelsHitTest) {
+  for (const char* name : {"Outer", "OuterButton"}) {
+    Control& c = Get<Control>(name);
+    c.onMouseEnter = [this, name](Component&) { events.push_back(std::string("enter ") + name); };
+    c.onMouseLeave = [this, name](Component&) { events.push_back(std::string("leave ") + name); };
+  }
+  driver->MovePointerTo("Outer");
+  driver->MovePointerTo("OuterButton");
+  driver->MovePointerOffControls();
+  EXPECT_EQ(events, (std::vector<std::string>{"enter Outer", "leave Outer", "enter OuterButton",
+                                              "leave OuterButton"}));
+}
+
+TEST_P(BackendContract, HintShowsAndHidesWhenTheModelSays) {
+  app.SetShowHint(true);
+  app.SetHintPauseMs(0);
+  app.SetHintHidePauseMs(100000);
+  driver->MovePointerTo("InnerButton");
+  driver->LetDueTimersRun();
+  EXPECT_EQ(driver->HintLines(), Lines{u"button hint"});
+  driver->MovePointerOffControls();
+  EXPECT_TRUE(driver->HintLines().empty());
+}
+
+
+TEST_P(BackendContract, StatusBarDoubleClickReportsShift) {
+  std::vector<bool> shifts;
+  Get<StatusBar>("Bar").onDoubleClick = [&](Component&, ShiftState s) { shifts.push_back(s.shift); };
+  driver->DoubleClick("Bar", false);
+  driver->DoubleClick("Bar", true);
+  EXPECT_EQ(shifts, (std::vector<bool>{false, true}));
+}
+
+TEST_P(BackendContract, DeviceChangesReachTheForm) {
+  std::vector<std::uint32_t> codes;
+  form->onDeviceChange = [&](std::uint32_t code) { codes.push_back(code); };
+  driver->DeviceArrives();
+  EXPECT_EQ(codes, std::vector<std::uint32_t>{0x8000});
+}
+
+TEST_P(BackendContract, MessageFormsAnswerWithTheButtonPressed) {
+  driver->AnswerNextDialog(ModalResult::kNo);
+  driver->AnswerNextDialog(ModalResult::kYes);
+  EXPECT_EQ(app.MessageDlg(u"Wirklich?", DialogType::kConfirmation, DialogButtons::kYesNo),
+            ModalResult::kNo);
+  EXPECT_EQ(app.MessageDlg(u"Noch einmal?", DialogType::kConfirmation, DialogButtons::kYesNo),
+            ModalResult::kYes);
+  EXPECT_EQ(driver->DialogTexts(),
+            (Lines{u"Bestätigen: Wirklich?", u"Bestätigen: Noch einmal?"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,
+                         ::testing::Values(BackendCase{"Headless", MakeHeadlessDriver},
+                                           BackendCase{"Qt", MakeQtDriver}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace kelvo::toolkit::contract

@@ -1,0 +1,70 @@
+#pragma once
+// What the backend contract needs of a backend under test: acting as the
+// user and the system on its native window, and reading back what the
+// window shows. One driver per backend; the contract runs against each.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "toolkit/backend.h"
+#include "toolkit/geometry.h"
+
+namespace kelvo::toolkit::contract {
+
+class BackendDriver {
+ public:
+  virtual ~BackendDriver() = default;
+  virtual Backend& GetBackend() = 0;
+  virtual Clock& GetClock() = 0;
+
+  // ---- the user and the system ----
+  virtual void Click(std::string_view control) = 0;
+  virtual void ClickMenu(std::string_view item) = 0;
+  virtual void PickRow(std::string_view list, int row) = 0;
+  // An arrow key in the focused control: -1 up, +1 down.
+  virtual void PressArrow(int delta) = 0;
+  virtual void PressTab(bool backwards) = 0;
+  // Types into the focused control (13: Enter, 8: Backspace).
+  virtual void Type(std::u16string_view text) = 0;
+  virtual void MovePointerTo(std::string_view control) = 0;
+  virtual void MovePointerOffControls() = 0;
+  virtual void DoubleClick(std::string_view control, bool shift) = 0;
+  virtual void DeviceArrives() = 0;
+  virtual void CloseWindow() = 0;
+  // The next message form is answered with the button of `result`.
+  virtual void AnswerNextDialog(ModalResult result) = 0;
+  // Lets pending timer ticks and hint changes that are due by now happen.
+  virtual void LetDueTimersRun() = 0;
+
+  // ---- what the window shows ----
+  virtual std::u16string WindowCaption() = 0;
+  virtual Size ClientSize() = 0;
+  // The control's caption (or edit text) as its lines on screen.
+  virtual std::vector<std::u16string> TextLines(std::string_view control) = 0;
+  virtual Rect Bounds(std::string_view control) = 0;
+  virtual bool Showing(std::string_view control) = 0;
+  virtual std::vector<std::u16string> Rows(std::string_view list) = 0;
+  virtual int CurrentRow(std::string_view list) = 0;
+  virtual std::vector<int> SelectedRows(std::string_view list) = 0;
+  virtual bool MultipleSelection(std::string_view list) = 0;
+  virtual std::vector<std::u16string> MemoLines(std::string_view memo) = 0;
+  virtual std::vector<std::u16string> Panels(std::string_view bar) = 0;
+  virtual bool MenuItemShowing(std::string_view item) = 0;
+  virtual std::u16string MenuItemCaption(std::string_view item) = 0;
+  // The focused control's name, "" for none.
+  virtual std::string Focused() = 0;
+  // The hint's lines, empty when no hint shows.
+  virtual std::vector<std::u16string> HintLines() = 0;
+  // Title and text of the message forms shown so far.
+  virtual std::vector<std::u16string> DialogTexts() = 0;
+  // The form's window is no longer shown.
+  virtual bool WindowGone() = 0;
+};
+
+std::unique_ptr<BackendDriver> MakeHeadlessDriver();
+std::unique_ptr<BackendDriver> MakeQtDriver();
+
+}  // namespace kelvo::toolkit::contract

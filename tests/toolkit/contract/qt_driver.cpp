@@ -1,0 +1,283 @@
+// The contract's driver for the Qt backend, offscreen: real Qt input events
+// on the backend's widgets (found by their design names), and what the
+// widgets show read back from them.
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <deque>
+#include <stdexcept>
+
+#include "os/linux/steady_clock.h"
+#include "tests/toolkit/contract/backend_driver.h"
+#include "toolkit/qt/qt_backend.h"
+
+namespace kelvo::toolkit::contract {
+namespace {
+
+std::u16string Utf16(const QString& text) { return text.toStdU16String(); }
+
+std::vector<std::u16string> Lines(const QString& text) {
+  std::vector<std::u16string> lines;
+  for (const QString& line : text.split(u'\n')) lines.push_back(Utf16(line));
+  return lines;
+}
+
+QString Caption(ModalResult result) {
+  switch (result) {
+    case ModalResult::kYes:
+      return QStringLiteral("&Ja");
+    case ModalResult::kNo:
+      return QStringLiteral("&Nein");
+    default:
+      return QStringLiteral("OK");
+  }
+}
+
+class QtDriver final : public BackendDriver {
+ public:
+  QtDriver() : backend_(qt::MakeQtBackend(clock_)) {
+    if (pipe(deviceSignal_) != 0) throw std::runtime_error("no pipe");
+    backend_->WatchDeviceChanges(deviceSignal_[0], [this]() -> std::optional<qt::DeviceChangeKind> {
+      char byte = 0;
+      if (read(deviceSignal_[0], &byte, 1) != 1) return std::nullopt;
+      return qt::DeviceChangeKind::kArrived;
+    });
+    QObject::connect(&dialogWatch_, &QTimer::timeout, [this] { AnswerOpenDialog(); });
+    dialogWatch_.start(5);
+  }
+  ~QtDriver() override {
+    dialogWatch_.stop();
+    backend_.reset();
+    close(deviceSignal_[0]);
+    close(deviceSignal_[1]);
+  }
+
+  Backend& GetBackend() override { return *backend_; }
+  Clock& GetClock() override { return clock_; }
+
+  void Click(std::string_view control) override {
+    QTest::mouseClick(Find<QWidget>(control), Qt::LeftButton);
+    Settle();
+  }
+  void ClickMenu(std::string_view item) override {
+    QMenuBar* bar = Frame()->findChild<QMenuBar*>();
+    QAction* action = FindAction(item);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+    Settle();
+  }
+  void PickRow(std::string_view list, int row) override {
+    Settle();  // the user sees the rows before picking one
+    auto* widget = Find<QListWidget>(list);
+    const QPoint at = widget->visualItemRect(widget->item(row)).center();
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, at);
+    Settle();
+  }
+  void PressArrow(int delta) override {
+    QTest::keyClick(FocusWidget(), delta < 0 ? Qt::Key_Up : Qt::Key_Down);
+    Settle();
+  }
+  void PressTab(bool backwards) override {
+    QTest::keyClick(FocusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    Settle();
+  }
+  void Type(std::u16string_view text) override {
+    for (char16_t c : text) {
+      QWidget* target = FocusWidget();
+      if (c == 13) {
+        QTest::keyClick(target, Qt::Key_Return);
+      } else if (c == 8) {
+        QTest::keyClick(target, Qt::Key_Backspace);
+      } else {
+        const QString typed(QChar(static_cast<char16_t>(c)));
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, typed, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, typed, Qt::NoModifier);
+      }
+    }
+    Settle();
+  }
+  void MovePointerTo(std::string_view control) override {
+    QWidget* widget = Find<QWidget>(control);
+    // A group box's own area is its title line; its middle may be a child's.
+    const QPoint at = qobject_cast<QGroupBox*>(widget) != nullptr ? QPoint(3, 3)
+                                                                    : widget->rect().center();
+    QTest::mouseMove(widget, at);
+    Settle();
+  }
+  void MovePointerOffControls() override {
+    QMenuBar* bar = Frame()->findChild<QMenuBar*>();
+    QTest::mouseMove(bar, QPoint(bar->width() - 3, bar->height() / 2));
+    Settle();
+
+  }
+  void DoubleClick(std::string_view control, bool shift) override {
+    QTest::mouseDClick(Find<QWidget>(control), Qt::LeftButton,
+                       shift ? Qt::ShiftModifier : Qt::NoModifier);
+    Settle();
+  }
+  void DeviceArrives() override {
+    const char byte = 1;
+    if (write(deviceSignal_[1], &byte, 1) != 1) throw std::runtime_error("pipe full");
+    Settle();
+  }
+  void CloseWindow() override {
+    Frame()->close();
+    Settle();
+  }
+  void AnswerNextDialog(ModalResult result) override { answers_.push_back(result); }
+  void LetDueTimersRun() override { Settle(); }
+
+  std::u16string WindowCaption() override { return Utf16(Frame()->windowTitle()); }
+  Size ClientSize() override {
+    const QSize size = Client()->size();
+    return {size.width(), size.height()};
+  }
+  std::vector<std::u16string> TextLines(std::string_view control) override {
+    QWidget* widget = Find<QWidget>(control);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) return Lines(button->text());
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) return Lines(box->title());
+    if (auto* label = qobject_cast<QLabel*>(widget)) return Lines(label->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return Lines(edit->text());
+    return {};
+  }
+  Rect Bounds(std::string_view control) override {
+    const QRect r = Find<QWidget>(control)->geometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+  }
+  bool Showing(std::string_view control) override { return Find<QWidget>(control)->isVisible(); }
+  std::vector<std::u16string> Rows(std::string_view list) override {
+    auto* widget = Find<QListWidget>(list);
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < widget->count(); ++i) rows.push_back(Utf16(widget->item(i)->text()));
+    return rows;
+  }
+  int CurrentRow(std::string_view list) override { return Find<QListWidget>(list)->currentRow(); }
+  std::vector<int> SelectedRows(std::string_view list) override {
+    auto* widget = Find<QListWidget>(list);
+    std::vector<int> rows;
+    for (int i = 0; i < widget->count(); ++i) {
+      if (widget->item(i)->isSelected()) rows.push_back(i);
+    }
+    return rows;
+  }
+  bool MultipleSelection(std::string_view list) override {
+    return Find<QListWidget>(list)->selectionMode() != QAbstractItemView::SingleSelection;
+  }
+  std::vector<std::u16string> MemoLines(std::string_view memo) override {
+    const QString text = Find<QPlainTextEdit>(memo)->toPlainText();
+    return text.isEmpty() ? std::vector<std::u16string>{} : Lines(text);
+  }
+  std::vector<std::u16string> Panels(std::string_view bar) override {
+    std::vector<QLabel*> labels;
+    for (QLabel* label : Find<QStatusBar>(bar)->findChildren<QLabel*>()) {
+      if (!label->isHidden()) labels.push_back(label);
+    }
+    std::sort(labels.begin(), labels.end(),
+              [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    std::vector<std::u16string> texts;
+    for (QLabel* label : labels) texts.push_back(Utf16(label->text()));
+    return texts;
+  }
+  bool MenuItemShowing(std::string_view item) override { return FindAction(item)->isVisible(); }
+  std::u16string MenuItemCaption(std::string_view item) override {
+    return Utf16(FindAction(item)->text());
+  }
+  std::string Focused() override {
+    QWidget* focused = Frame()->focusWidget();
+    return focused != nullptr && focused->objectName() != QLatin1String("client")
+               ? focused->objectName().toStdString()
+               : std::string();
+  }
+  std::vector<std::u16string> HintLines() override {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* label = qobject_cast<QLabel*>(top);
+      if (label != nullptr && top->windowType() == Qt::ToolTip && top->isVisible()) {
+        return Lines(label->text());
+      }
+    }
+    return {};
+  }
+  std::vector<std::u16string> DialogTexts() override { return dialogs_; }
+  bool WindowGone() override { return Frame() == nullptr || !Frame()->isVisible(); }
+
+ private:
+  // Lets posted events, zero-time timers and the device pipe be served.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) QTest::qWait(2);
+  }
+
+  QWidget* Frame() const {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->findChild<QWidget*>(QStringLiteral("client"), Qt::FindDirectChildrenOnly)) {
+        return top;
+      }
+    }
+    return nullptr;
+  }
+  QWidget* Client() const {
+    return Frame()->findChild<QWidget*>(QStringLiteral("client"), Qt::FindDirectChildrenOnly);
+  }
+  QWidget* FocusWidget() const {
+    QWidget* focused = Frame()->focusWidget();
+    if (focused == nullptr) throw std::logic_error("nothing has the focus");
+    return focused;
+  }
+  template <class T>
+  T* Find(std::string_view name) const {
+    QWidget* frame = Frame();
+    T* found = frame != nullptr ? frame->findChild<T*>(QString::fromUtf8(name.data(),
+                                                                         static_cast<qsizetype>(name.size())))
+                                : nullptr;
+    if (found == nullptr) throw std::out_of_range("no widget " + std::string(name));
+    return found;
+  }
+  QAction* FindAction(std::string_view name) const {
+    const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (QAction* action : Frame()->findChild<QMenuBar*>()->actions()) {
+      if (action->objectName() == wanted) return action;
+    }
+    throw std::out_of_range("no menu item " + std::string(name));
+  }
+
+  void AnswerOpenDialog() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || answers_.empty()) return;
+    std::u16string text;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) text += Utf16(label->text());
+    dialogs_.push_back(Utf16(dialog->windowTitle()) + u": " + text);
+    const QString caption = Caption(answers_.front());
+    answers_.pop_front();
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() == caption) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+      }
+    }
+  }
+
+  SteadyClock clock_;
+  std::unique_ptr<qt::QtBackend> backend_;
+  int deviceSignal_[2] = {-1, -1};
+  QTimer dialogWatch_;
+  std::deque<ModalResult> answers_;
+  std::vector<std::u16string> dialogs_;
+};
+
+}  // namespace
+
+std::unique_ptr<BackendDriver> MakeQtDriver() { return std::make_unique<QtDriver>(); }
+
+}  // namespace kelvo::toolkit::contract

@@ -1,0 +1,38 @@
+#pragma once
+// The toolkit's backend for the Linux desktop: the model's form in Qt
+// widgets, on the thread that made the QApplication. Nothing of Qt shows
+// here, so that window mode can be wired without Qt's headers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "base/clock.h"
+#include "toolkit/backend.h"
+
+namespace kelvo::toolkit::qt {
+
+// What an access library reports when its set of boxes changed.
+enum class DeviceChangeKind { kArrived, kRemoved };
+
+// The device-change event code the model hands to the form's handler for
+// each kind, the same codes the system gives a Windows window.
+std::uint32_t DeviceChangeEventCode(DeviceChangeKind kind);
+
+class QtBackend : public Backend {
+ public:
+  // Brings every widget up to date with the model and paints the window at
+  // once, so that it shows what a handler has done before a blocking wait.
+  virtual void ShowPendingChanges() = 0;
+  // Watches `descriptor` for readability; each time, `takeChange` says what
+  // changed (nullopt: nothing that concerns the window) and the form hears
+  // of it as a device change. A negative descriptor is ignored.
+  virtual void WatchDeviceChanges(int descriptor,
+                                  std::function<std::optional<DeviceChangeKind>()> takeChange) = 0;
+};
+
+// A backend whose timers measure time on `clock`, the clock the application
+// runs on; `clock` must outlive it. A QApplication must exist.
+std::unique_ptr<QtBackend> MakeQtBackend(const Clock& clock);
+
+}  // namespace kelvo::toolkit::qt

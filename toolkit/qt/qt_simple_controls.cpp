@@ -1,0 +1,48 @@
+#include "toolkit/qt/qt_simple_controls.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "toolkit/qt/qt_text.h"
+
+namespace kelvo::toolkit::qt {
+
+QWidget* QtGroupBox::MakeWidget(QWidget* container) {
+  box_ = new QGroupBox(ToDisplayText(Model().Text()), container);
+  return box_;
+}
+
+void QtGroupBox::Apply(Aspect aspect) {
+  if (aspect == Aspect::kText && Widget() != nullptr) box_->setTitle(ToDisplayText(Model().Text()));
+  QtControl::Apply(aspect);
+}
+
+QWidget* QtButton::MakeWidget(QWidget* container) {
+  button_ = new QPushButton(ToDisplayText(Model().Text()), container);
+  button_->setAutoDefault(false);
+  QObject::connect(button_, &QPushButton::clicked, this,
+                   [this] { Site().Deliver(ClickInput{Id()}); });
+  return button_;
+}
+
+void QtButton::Apply(Aspect aspect) {
+  if (aspect == Aspect::kText && Widget() != nullptr) button_->setText(ToDisplayText(Model().Text()));
+  QtControl::Apply(aspect);
+}
+
+QWidget* QtLabel::MakeWidget(QWidget* container) {
+  widget_ = new QLabel(ToDisplayText(Model().Text()), container);
+  widget_->setTextFormat(Qt::PlainText);
+  const Qt::Alignment horizontal =
+      label_.Alignment() == TextAlignment::kCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+  widget_->setAlignment(horizontal | Qt::AlignTop);
+  return widget_;
+}
+
+void QtLabel::Apply(Aspect aspect) {
+  if (aspect == Aspect::kText && Widget() != nullptr) widget_->setText(ToDisplayText(Model().Text()));
+  QtControl::Apply(aspect);
+}
+
+}  // namespace kelvo::toolkit::qt

@@ -1,0 +1,27 @@
+#pragma once
+// What a control's widget needs from the backend that holds it.
+#include <QFont>
+#include <QWidget>
+
+#include "toolkit/control.h"
+#include "toolkit/input_event.h"
+
+namespace kelvo::toolkit::qt {
+
+class QtSite {
+ public:
+  // The widget a control's widget is placed in: its parent control's, or the
+  // form's client area.
+  virtual QWidget* ContainerOf(const Control& control) const = 0;
+  virtual QFont FontFor(const Font& font) const = 0;
+  // Hands an input event to the model and brings the widgets up to date.
+  virtual void Deliver(const InputEvent& event) = 0;
+  // The pointer moved somewhere over the window: the model hears of the
+  // control now under it, by the model's own hit test.
+  virtual void PointerMoved() = 0;
+
+ protected:
+  ~QtSite() = default;
+};
+
+}  // namespace kelvo::toolkit::qt
