@@ -31,6 +31,16 @@ std::uint8_t SIMPLEIO_CALL TestConfigure(std::uint8_t ioMap, std::int32_t baud, 
 }
 }
 
+std::int32_t nextDeviceChange = SIMPLEIO_NO_DEVICE_CHANGE;
+extern "C" {
+std::int32_t SIMPLEIO_CALL TestDeviceChangeHandle() { return 17; }
+std::int32_t SIMPLEIO_CALL TestTakeDeviceChange() {
+  const std::int32_t change = nextDeviceChange;
+  nextDeviceChange = SIMPLEIO_NO_DEVICE_CHANGE;
+  return change;
+}
+}
+
 class MapLibrary final : public SharedLibrary {
  public:
   explicit MapLibrary(std::map<std::string, void*> functions) : functions_(std::move(functions)) {}
@@ -79,6 +89,81 @@ TEST(LibraryBinding, NamesTheFirstMissingFunction) {
     EXPECT_EQ(failure->function, missing);
     EXPECT_EQ(failure->file, u"SimpleIO-UM.dll");
   }
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+struct HotPlugCase {
+  const char* label;
+  bool handle;
+  bool take;
+  bool announces;
+};
+
+class HotPlugBinding : public ::testing::TestWithParam<HotPlugCase> {};
+
+// The extension is bound only whole; without it the library still binds.
+TEST_P(HotPlugBinding, BindsTheExtensionOnlyWhenBothFunctionsAreExported) {
+  auto functions = CompleteLibrary();
+  if (GetParam().handle) functions["GetDeviceChangeHandle"] = reinterpret_cast<void*>(&TestDeviceChangeHandle);
+  if (GetParam().take) functions["TakeDeviceChange"] = reinterpret_cast<void*>(&TestTakeDeviceChange);
+  auto result = BindSimpleIo(std::make_unique<MapLibrary>(functions), u"lib");
+  auto* io = std::get_if<std::unique_ptr<SimpleIo>>(&result);
+  ASSERT_NE(io, nullptr);
+  DeviceChangeSource* changes = DeviceChangesOf(**io);
+  EXPECT_EQ(changes != nullptr, GetParam().announces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, HotPlugBinding,
+                         ::testing::Values(HotPlugCase{"Both", true, true, true},
+                                           HotPlugCase{"HandleOnly", true, false, false},
+                                           HotPlugCase{"TakeOnly", false, true, false},
+                                           HotPlugCase{"Neither", false, false, false}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+TEST(LibraryBinding, PassesTheDescriptorAndEachChangeOnce) {
+  auto functions = CompleteLibrary();
+  functions["GetDeviceChangeHandle"] = reinterpret_cast<void*>(&TestDeviceChangeHandle);
+  functions["TakeDeviceChange"] = reinterpret_cast<void*>(&TestTakeDeviceChange);
+  auto result = BindSimpleIo(std::make_unique<MapLibrary>(functions), u"lib");
+  DeviceChangeSource* changes = DeviceChangesOf(*std::get<std::unique_ptr<SimpleIo>>(result));
+  ASSERT_NE(changes, nullptr);
+  EXPECT_EQ(changes->Descriptor(), 17);
+  const std::pair<std::int32_t, DeviceChange> cases[] = {
+      {SIMPLEIO_DEVICE_ARRIVED, DeviceChange::kArrived},
+      {SIMPLEIO_DEVICE_REMOVED, DeviceChange::kRemoved},
+      {SIMPLEIO_NO_DEVICE_CHANGE, DeviceChange::kNone},
+      {99, DeviceChange::kNone}};
+  for (const auto& [code, change] : cases) {
+    nextDeviceChange = code;
+    EXPECT_EQ(changes->TakeChange(), change) << code;
+    EXPECT_EQ(changes->TakeChange(), DeviceChange::kNone) << "taken once";
+  }
+}
+
+TEST(LibraryBinding, AnyOtherSimpleIoHasNoDeviceChanges) {
+  class Other final : public SimpleIo {
+   public:
+    std::int32_t InitMCP2200(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t IsConnected() override { return 0; }
+    std::int32_t GetNoOfDevices() override { return 0; }
+    std::int32_t SelectDevice(DeviceIndex) override { return 0; }
+    std::int32_t GetSelectedDevice() override { return 0; }
+    std::int32_t ReadEEPROM(std::int32_t) override { return 0; }
+    std::int32_t WriteEEPROM(std::int32_t, std::int32_t) override { return 0; }
+    std::int32_t SetPin(std::int32_t) override { return 0; }
+    std::int32_t ClearPin(std::int32_t) override { return 0; }
+    std::int32_t ReadPinValue(std::int32_t) override { return 0; }
+    std::uint8_t ConfigureMCP2200(std::uint8_t, std::int32_t, std::int32_t, std::int32_t, bool,
+                                  bool, bool, bool) override {
+      return 0;
+    }
+  } other;
+  EXPECT_EQ(DeviceChangesOf(other), nullptr);
 }
 
 }  // namespace

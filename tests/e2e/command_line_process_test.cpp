@@ -199,11 +199,22 @@ TEST_F(CommandLineProcess, IncompleteLibraryEndsWith30) {
   EXPECT_EQ(Kelvo({"x", "on"}, folder / "kelvousb-c"), 30);
 }
 
+// No display server behind either variable: a build with the window says
+// which it tried, one without says how the command line is used.
 TEST_F(CommandLineProcess, WindowModeWithoutAWindowSaysSoAndEndsWith1) {
-  const ProcessResult r = RunProcess((kBin / "kelvousb-c").string(), {}, Env());
+  std::vector<std::string> env = Env();
+  env.insert(env.end(), {"DISPLAY=:9917", "WAYLAND_DISPLAY=kelvo-no-compositor",
+                         "XDG_RUNTIME_DIR=" + dir_.string(), "QT_QPA_PLATFORM="});
+  const ProcessResult r = RunProcess((kBin / "kelvousb-c").string(), {}, env);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.errors.find("kelvousb-c"), std::string::npos);
   EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1);
+  if (std::string_view(KELVO_TOOLKIT_BACKEND_NAME) == "qt") {
+    EXPECT_NE(r.errors.find("cannot open a display (DISPLAY=\":9917\", "
+                            "WAYLAND_DISPLAY=\"kelvo-no-compositor\")"),
+              std::string::npos)
+        << r.errors;
+  }
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ class WidgetBackend final : public QtBackend, private QtSite {
   QWidget* ContainerOf(const Control& control) const override;
   QFont FontFor(const Font& font) const override { return fonts_.For(font); }
   void Deliver(const InputEvent& event) override;
+  void DeliverLater(const InputEvent& event) override;
   void PointerMoved() override;
 
   void CatchUp();
@@ -98,7 +99,9 @@ void WidgetBackend::FormCreated(const Form& form) {
   if (window_) return;  // one window per backend
   form_ = &form;
   FormWindowEvents events;
-  events.menuClicked = [this](ComponentId item) { Deliver(MenuClickInput{item}); };
+  // A command may open a modal message form: it runs once the menu bar (or
+  // the accessibility bus's action) that triggered it has returned.
+  events.menuClicked = [this](ComponentId item) { DeliverLater(MenuClickInput{item}); };
   events.closeRequested = [this] { Deliver(CloseInput{}); };
   events.resized = [this](int width, int height) { Resized(width, height); };
   events.pointerMoved = [this] { PointerMoved(); };
@@ -232,6 +235,10 @@ void WidgetBackend::Deliver(const InputEvent& event) {
   host_->Deliver(event);
   CatchUp();
   ArmTimer();
+}
+
+void WidgetBackend::DeliverLater(const InputEvent& event) {
+  QTimer::singleShot(0, &timer_, [this, event] { Deliver(event); });
 }
 
 void WidgetBackend::CatchUp() {

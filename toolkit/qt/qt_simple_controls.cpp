@@ -22,7 +22,7 @@ QWidget* QtButton::MakeWidget(QWidget* container) {
   button_ = new QPushButton(ToDisplayText(Model().Text()), container);
   button_->setAutoDefault(false);
   QObject::connect(button_, &QPushButton::clicked, this,
-                   [this] { Site().Deliver(ClickInput{Id()}); });
+                   [this] { Site().DeliverLater(ClickInput{Id()}); });
   return button_;
 }
 

@@ -16,6 +16,10 @@ class QtSite {
   virtual QFont FontFor(const Font& font) const = 0;
   // Hands an input event to the model and brings the widgets up to date.
   virtual void Deliver(const InputEvent& event) = 0;
+  // The same once the native handler that reports it has returned: for
+  // commands that may open a modal form or wait, so that the widget (or the
+  // accessibility bus's caller) is not held up meanwhile.
+  virtual void DeliverLater(const InputEvent& event) = 0;
   // The pointer moved somewhere over the window: the model hears of the
   // control now under it, by the model's own hit test.
   virtual void PointerMoved() = 0;

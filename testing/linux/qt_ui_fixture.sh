@@ -1,0 +1,63 @@
+#!/bin/bash
+# The Linux window tests' fixture: a screen (Xvfb) and a session bus with the
+# accessibility bus of their own, since real input must never reach another
+# test's window. The tests read STATE_DIR/env for DISPLAY and the bus address.
+#   qt_ui_fixture.sh start STATE_DIR
+#   qt_ui_fixture.sh stop STATE_DIR
+set -euo pipefail
+
+stop_pid() {
+  local file=$1
+  [[ -f $file ]] || return 0
+  local pid
+  pid=$(cat "$file")
+  kill "$pid" 2>/dev/null || true
+  rm -f "$file"
+}
+
+case "${1:-}" in
+  start)
+    state=$2
+    for tool in Xvfb xdotool dbus-daemon /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
+      if ! command -v "$tool" >/dev/null; then
+        echo "qt window fixture: $tool is missing (scripts/install-deps.sh installs it)" >&2
+        exit 1
+      fi
+    done
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || {
+      echo "qt window fixture: python3-pyatspi is missing" >&2; exit 1; }
+    mkdir -p "$state"
+    "$0" stop "$state"
+    # Xvfb picks a free display itself and names it on the descriptor.
+    exec 3<> <(:)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+    echo $! >"$state/xvfb.pid"
+    display=""
+    for _ in $(seq 100); do
+      read -r -t 0.1 display <&3 && break
+    done
+    exec 3<&-
+    [[ -n $display ]] || { echo "qt window fixture: Xvfb did not start" >&2; exit 1; }
+    bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null \
+          | { read -r address; read -r pid; echo "$pid" >"$state/dbus.pid"; echo "$address"; })
+    DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS="$bus" \
+      setsid /usr/libexec/at-spi-bus-launcher --launch-immediately \
+      </dev/null >"$state/at-spi.log" 2>&1 &
+    echo $! >"$state/at-spi.pid"
+    {
+      echo "DISPLAY=:$display"
+      echo "DBUS_SESSION_BUS_ADDRESS=$bus"
+    } >"$state/env"
+    sleep 1
+    ;;
+  stop)
+    state=$2
+    stop_pid "$state/at-spi.pid"
+    stop_pid "$state/dbus.pid"
+    stop_pid "$state/xvfb.pid"
+    ;;
+  *)
+    echo "usage: $0 start STATE_DIR | stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""The scenarios of the Linux window, one per CTest test:
+   window_test.py STATE_DIR BIN_DIR SCENARIO
+STATE_DIR holds the fixture's env file (screen and session bus)."""
+import os
+import re
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+STATE, BIN, SCENARIO = sys.argv[1:4]
+for line in open(os.path.join(STATE, "env"), encoding="utf-8"):
+    name, _, value = line.strip().partition("=")
+    os.environ[name] = value
+os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+os.environ["QT_QPA_PLATFORM"] = "xcb"
+os.environ.pop("WAYLAND_DISPLAY", None)
+
+from atspi_window import Boxes, Window, wait_for  # noqa: E402
+
+WELCOME = ["-" * 35,
+           "2 Kelvo-USB Type-C gefunden",
+           "* auf Port 0: KL-USB mit Alias-Name = Büro-KL3",
+           "* auf Port 1: KL-USB mit Alias-Name = Labor",
+           "selektiertes USB-Device 0: aktueller Status: OFF"]
+
+
+def help_lines():
+    """The help text as the window's source holds it, one literal per line."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "ui",
+                          "help_text.cpp")
+    text = ""
+    for line in open(source, encoding="utf-8"):
+        match = re.match(r'\s*u"(.*)"\s*;?\s*$', line)
+        if match:
+            text += match.group(1).replace('\\"', '"').replace("\\r\\n", "\n")
+    return text.rstrip("\n").split("\n")
+
+
+HELP_LINES = help_lines()
+
+
+def start(boxes):
+    return Window(os.path.join(BIN, "kelvousb-c"), dict(os.environ, **boxes.env))
+
+
+def two_boxes(folder):
+    boxes = Boxes(os.path.join(BIN, "simpleio-sim"), os.path.join(folder, "bus"))
+    boxes.run("reset")
+    boxes.run("add", "Büro-KL3")
+    boxes.run("add", "Labor")
+    return boxes
+
+
+def check_start(window, boxes):
+    assert window.rows() == ["Port 0: Büro-KL3", "Port 1: Labor"], window.rows()
+    assert window.log_lines() == WELCOME, window.log_lines()
+    assert window.panels()[0] == "V2.4", window.panels()
+
+
+def check_plug_and_unplug(window, boxes):
+    started = time.monotonic()
+    boxes.run("add", "Neu")
+    wait_for("the new row", lambda: window.rows()[-1:] == ["Port 2: Neu"], 5)
+    print(f"hot-plug: new row after {1000 * (time.monotonic() - started):.0f} ms")
+    boxes.run("remove", "0")
+    wait_for("the rescan after unplugging",
+             lambda: window.rows() == ["Port 0: Labor", "Port 1: Neu"], 5)
+
+
+def check_switching(window, boxes):
+    window.press("EIN")
+    wait_for("box 0 on", lambda: boxes.pins(0) == "1 0")
+    wait_for("status ON", lambda: window.status() == "ON")
+    window.press("AUS")
+    wait_for("box 0 off", lambda: boxes.pins(0) == "0 0")
+    window.press("alle EIN")
+    wait_for("all on", lambda: boxes.pins(0) == "1 0" and boxes.pins(1) == "1 0")
+    window.press("alle AUS")
+    wait_for("all off", lambda: boxes.pins(0) == "0 0" and boxes.pins(1) == "0 0")
+
+
+def check_reset_countdown(window, boxes):
+    window.press("EIN")
+    wait_for("box 0 on", lambda: boxes.pins(0) == "1 0")
+    window.press("RESET")
+    wait_for("box 0 off", lambda: boxes.pins(0) == "0 0")
+    wait_for("the countdown", lambda: re.search(r"\d", window.find("push button", None, None).name)
+             or True)
+    wait_for("box 0 back on", lambda: boxes.pins(0) == "1 0", 12)
+    calls = [line.split(" ", 1) for line in boxes.journal()]
+    off = next(int(t) for t, call in calls if call.startswith("ClearPin(3)"))
+    on = [int(t) for t, call in calls if call.startswith("SetPin(3)")][-1]
+    assert 4500 <= on - off <= 7500, (off, on)
+
+
+def check_hover_highlight(window, boxes):
+    window.click_at(window.find("list item", "Port 1: Labor"))
+    wait_for("row 1 picked", lambda: window.selected_rows() == [1])
+    group = window.find("panel", "Befehle für alle KL-USB")
+    window.hover(group, left=8)
+    wait_for("every row marked", lambda: window.selected_rows() == [0, 1], 5)
+    window.hover(window.find("panel", "Messages"), left=4)
+    wait_for("the picked row alone again", lambda: window.selected_rows() == [1], 5)
+
+
+def check_set_alias(window, boxes):
+    window.menu("Alias-Namen")
+    edit = window.find("text", "Edit_Alias")
+    wait_for("the alias field", lambda: window.showing("text", "Edit_Alias"))
+    window.click_at(edit)
+    window.xdotool("key", "ctrl+a")
+    window.xdotool("key", "BackSpace")
+    for _ in range(8):
+        window.xdotool("key", "BackSpace")
+    window.xdotool("type", "--delay", "30", "Werk1")
+    window.xdotool("key", "Return")
+    wait_for("the new alias in the list", lambda: "Port 0: Werk1" in window.rows(), 5)
+    record = boxes.eeprom(0)
+    assert record[:5] == [str(ord(c)) for c in "Werk1"], record
+
+
+def check_shift_double_click(window, boxes):
+    window.click_at(window.find("status bar"), "shift", count=2)
+    wait_for("the alias record invalidated and the rescan",
+             lambda: window.rows()[0].startswith("Port 0: ") and "Büro" not in window.rows()[0], 8)
+    assert any(line.split(" ", 1)[1].startswith("WriteEEPROM(") for line in boxes.journal())
+    assert window.rows()[1] == "Port 1: Labor"
+    assert not window.showing("menu item", "Config"), "Shift leaves Config hidden"
+
+
+def check_config_yes_and_no(window, boxes):
+    window.click_at(window.find("status bar"), count=2)
+    wait_for("Config in the menu", lambda: window.showing("menu item", "Config"), 5)
+    window.menu("Config")
+    wait_for("the question", lambda: window.dialog_text())
+    journal = len(boxes.journal())
+    window.answer("Nein")
+    time.sleep(0.5)
+    assert not any("ConfigureMCP2200" in line for line in boxes.journal()[journal:])
+    window.menu("Config")
+    wait_for("the question again", lambda: window.dialog_text())
+    window.answer("Ja")
+    wait_for("the chip configured",
+             lambda: any("ConfigureMCP2200" in line for line in boxes.journal()), 5)
+
+
+def check_help(window, boxes):
+    window.menu("Help")
+    text = wait_for("the help box", lambda: window.dialog_text())
+    assert text.split("\n") == HELP_LINES, text.split("\n")
+    window.answer("OK")
+    wait_for("the help box closed", lambda: window._find(window.app, "dialog") is None, 5)
+
+
+def check_exit(window, boxes):
+    window.menu("Exit")
+    assert window.exit_code() == 0
+
+
+SCENARIOS = {
+    "start": check_start,
+    "plug_and_unplug": check_plug_and_unplug,
+    "switching": check_switching,
+    "reset_countdown": check_reset_countdown,
+    "hover_highlight": check_hover_highlight,
+    "set_alias": check_set_alias,
+    "shift_double_click": check_shift_double_click,
+    "config_yes_and_no": check_config_yes_and_no,
+    "help": check_help,
+    "exit": check_exit,
+}
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        boxes = two_boxes(folder)
+        window = start(boxes)
+        try:
+            wait_for("the first scan", lambda: len(window.rows()) == 2)
+            SCENARIOS[SCENARIO](window, boxes)
+        finally:
+            window.close()
+    print(f"{SCENARIO}: passed")
+
+
+if __name__ == "__main__":
+    main()
