@@ -1,11 +1,5 @@
 #include "tests/soak/soak_driver.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +13,7 @@
 #include <variant>
 
 #include "simpleio/sim/bus_format.h"
+#include "tests/soak/process_table.h"
 
 namespace kelvo::soak {
 namespace {
@@ -37,116 +32,6 @@ unsigned Below(std::mt19937& random, std::size_t count) {
 }
 
 int BelowInt(std::mt19937& random, int count) { return static_cast<int>(Below(random, static_cast<std::size_t>(count))); }
-
-constexpr int kHung = -2;
-
-// How a process ended.
-struct Ending {
-  bool killedByUs = false;
-  int signal = 0;     // a signal we did not send: a crash
-  int exitCode = -1;  // when it exited; kHung when it was killed for hanging
-};
-
-// Starts programs, waits for them, and kills a random one on request. A
-// process stays in the table until it has ended but before it is reaped, so
-// that its id cannot have been given to another process when it is killed.
-class ProcessTable {
- public:
-  explicit ProcessTable(const Launcher& launcher) : launcher_(launcher) {}
-
-  Ending Run(const std::string& kind, const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = launcher_.prefix;
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = Spawn(argv);
-    if (pid < 0) return {};
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      running_[pid] = {kind, Clock::now(), false};
-    }
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
-    Entry entry;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      entry = running_[pid];
-      running_.erase(pid);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Ending ending;
-    if (entry.hung) {
-      ending.exitCode = kHung;
-    } else if (WIFSIGNALED(status)) {
-      ending.killedByUs = entry.killedByUs && WTERMSIG(status) == SIGKILL;
-      if (!ending.killedByUs) ending.signal = WTERMSIG(status);
-    } else if (WIFEXITED(status)) {
-      ending.killedByUs = entry.killedByUs;  // killed after it had exited on its own
-      if (!ending.killedByUs) ending.exitCode = WEXITSTATUS(status);
-    }
-    return ending;
-  }
-
-  // Kills one running process picked at random; returns its kind, or "".
-  std::string KillOne(std::mt19937& random) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<pid_t> candidates;
-    for (const auto& [pid, entry] : running_) {
-      if (!entry.killedByUs) candidates.push_back(pid);
-    }
-    if (candidates.empty()) return "";
-    const pid_t pid = candidates[Below(random, candidates.size())];
-    running_[pid].killedByUs = true;
-    ::kill(pid, SIGKILL);
-    return running_[pid].kind;
-  }
-
-  // Kills what has run for too long; returns how many.
-  int KillHung() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    int hung = 0;
-    for (auto& [pid, entry] : running_) {
-      if (!entry.hung && Clock::now() - entry.start > kHungAfter) {
-        entry.hung = true;
-        ::kill(pid, SIGKILL);
-        ++hung;
-      }
-    }
-    return hung;
-  }
-
- private:
-  struct Entry {
-    std::string kind;
-    Clock::time_point start;
-    bool killedByUs = false;
-    bool hung = false;
-  };
-
-  pid_t Spawn(std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    std::vector<std::string> environment = launcher_.environment;
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
-  }
-
-  const Launcher& launcher_;
-  std::mutex mutex_;
-  std::map<pid_t, Entry> running_;
-};
 
 std::optional<std::string> FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -186,7 +71,10 @@ struct EepromWrite {
 class Soak {
  public:
   Soak(const Launcher& launcher, fs::path busFile, const SoakPlan& plan)
-      : launcher_(launcher), busFile_(std::move(busFile)), plan_(plan), processes_(launcher) {}
+      : launcher_(launcher),
+        busFile_(std::move(busFile)),
+        plan_(plan),
+        processes_(launcher.prefix, launcher.environment) {}
 
   SoakFigures Run() {
     if (!SetUp()) return figures_;
@@ -436,7 +324,7 @@ class Soak {
     std::uniform_int_distribution<int> pause(plan_.killMinMs, plan_.killMaxMs);
     while (!stopped_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-      if (processes_.KillHung() > 0) continue;
+      if (processes_.KillHung(kHungAfter) > 0) continue;
       if (!Running()) continue;
       if (!processes_.KillOne(random).empty()) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -502,7 +390,7 @@ class Soak {
     std::thread watchdog([this] {
       for (int i = 0; i < 200 && !nextRunDone_; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        processes_.KillHung();
+        processes_.KillHung(kHungAfter);
       }
     });
     const auto added = Tool("after", {"add", "After-soak"});
