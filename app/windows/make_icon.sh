@@ -1,7 +1,9 @@
 #!/bin/bash
 # Draws the program's icon (a white power symbol on a blue rounded square)
-# and writes kelvousb-c.ico with 16, 32 and 48 pixel images. The .ico is
-# committed; run this again only to change the picture. Needs ImageMagick.
+# and writes kelvousb-c.ico with 16, 32 and 48 pixel images, and the same
+# picture as PNG files for the Linux desktop (packaging/linux/desktop/icons).
+# Both are committed; run this again only to change the picture. Needs
+# ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -15,3 +17,8 @@ for size in 16 32 48; do
   convert "$work/icon-256.png" -resize ${size}x${size} "$work/icon-$size.png"
 done
 convert "$work/icon-16.png" "$work/icon-32.png" "$work/icon-48.png" kelvousb-c.ico
+linux_icons=../../packaging/linux/desktop/icons
+mkdir -p "$linux_icons"
+for size in 16 32 48 256; do
+  convert "$work/icon-$size.png" -strip "$linux_icons/kelvousb-c-$size.png"
+done

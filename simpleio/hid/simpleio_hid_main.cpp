@@ -8,13 +8,13 @@
 
 namespace {
 
-// The installed tool lives in <prefix>/bin and its rule file in
+// The installed tool lives in <prefix>/lib/kelvousb-c and its rule file in
 // <prefix>/lib/udev/rules.d; run from the build folder, the source's copy.
 std::string UdevRulesFile() {
   std::error_code error;
   const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::filesystem::path installed =
-      tool.parent_path().parent_path() / "lib" / "udev" / "rules.d" / "69-kelvousb.rules";
+      tool.parent_path().parent_path() / "udev" / "rules.d" / "69-kelvousb.rules";
   if (!error && std::filesystem::exists(installed, error)) return installed.string();
   return KELVO_SOURCE_UDEV_RULES_FILE;
 }

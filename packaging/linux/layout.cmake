@@ -1,0 +1,122 @@
+# Where everything goes on Linux. The program loads libSimpleIO-UM.so only
+# from the folder of its own file (/proc/self/exe, which resolves links), so
+# the program, the library and their tools share a private folder and
+# <prefix>/bin holds links to them.
+#   component "program":   lib/kelvousb-c/ with the real-box library, and the
+#                          man pages, udev rule and desktop files around it
+#   component "simulator": lib/kelvousb-c-sim/, a copy of the program beside
+#                          the simulated library; never in a plain install
+set(KELVO_PROGRAM_DIR lib/kelvousb-c)
+set(KELVO_SIM_PROGRAM_DIR lib/kelvousb-c-sim)
+set(linux_dir ${CMAKE_CURRENT_SOURCE_DIR}/linux)
+set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/linux)
+file(MAKE_DIRECTORY ${generated_dir})
+
+# <prefix>/bin/NAME, a relative link to FILE in FOLDER (both below the prefix).
+function(kelvo_install_command_link name folder file component)
+  set(link ${generated_dir}/links/${component}/${name})
+  file(MAKE_DIRECTORY ${generated_dir}/links/${component})
+  file(CREATE_LINK ../${folder}/${file} ${link} SYMBOLIC)
+  install(FILES ${link} DESTINATION bin COMPONENT ${component} ${ARGN})
+endfunction()
+
+# Man pages are installed compressed, without a time stamp in the gzip header.
+set(man_pages "")
+function(kelvo_install_man_page page component)
+  set(source ${linux_dir}/man/${page})
+  set(compressed ${generated_dir}/man/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}/man
+    COMMAND gzip -9 -n -c ${source} > ${compressed}
+    DEPENDS ${source}
+    VERBATIM)
+  set(man_pages ${man_pages} ${compressed} PARENT_SCOPE)
+  install(FILES ${compressed} DESTINATION share/man/man1 COMPONENT ${component} ${ARGN})
+endfunction()
+
+# The copyright file and the changelog of the package PACKAGE.
+function(kelvo_install_package_docs package component)
+  set(doc_dir ${generated_dir}/doc/${package})
+  set(KELVO_PACKAGE ${package})
+  configure_file(${linux_dir}/changelog.in ${doc_dir}/changelog @ONLY)
+  set(licence_text "No licence text is part of this release.")
+  if(KELVO_LICENCE_FILE)
+    file(READ ${KELVO_LICENCE_FILE} licence_text)
+  endif()
+  set(KELVO_LICENCE_TEXT ${licence_text})
+  configure_file(${linux_dir}/copyright.in ${doc_dir}/copyright @ONLY)
+  add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+    COMMAND gzip -9 -n -c ${doc_dir}/changelog > ${doc_dir}/changelog.gz
+    DEPENDS ${doc_dir}/changelog
+    VERBATIM)
+  set(man_pages ${man_pages} ${doc_dir}/changelog.gz PARENT_SCOPE)
+  install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz
+          DESTINATION share/doc/${package} COMPONENT ${component} ${ARGN})
+endfunction()
+
+# A shared library is read, not run: no executable bit.
+set(library_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# The program with our SimpleIO-UM for real boxes.
+install(TARGETS kelvousb-c RUNTIME DESTINATION ${KELVO_PROGRAM_DIR} COMPONENT program)
+kelvo_install_command_link(kelvousb-c ${KELVO_PROGRAM_DIR} kelvousb-c program)
+kelvo_install_man_page(kelvousb-c.1 program)
+kelvo_install_package_docs(kelvousb-c program)
+if(TARGET simpleio_hid)
+  install(TARGETS simpleio_hid LIBRARY DESTINATION ${KELVO_PROGRAM_DIR} COMPONENT program
+          PERMISSIONS ${library_permissions})
+  install(TARGETS simpleio-hid RUNTIME DESTINATION ${KELVO_PROGRAM_DIR} COMPONENT program)
+  kelvo_install_command_link(simpleio-hid ${KELVO_PROGRAM_DIR} simpleio-hid program)
+  kelvo_install_man_page(simpleio-hid.1 program)
+  install(FILES ${CMAKE_SOURCE_DIR}/udev/69-kelvousb.rules DESTINATION lib/udev/rules.d
+          COMPONENT program)
+endif()
+
+# The window, where the build has one: a module beside the program that only
+# window mode loads (the target named by the global property
+# KELVO_WINDOW_MODULE), and the desktop entry that starts it.
+get_property(KELVO_WINDOW_MODULE GLOBAL PROPERTY KELVO_WINDOW_MODULE)
+set(KELVO_HAS_WINDOW OFF)
+if(KELVO_WINDOW_MODULE AND TARGET ${KELVO_WINDOW_MODULE})
+  set(KELVO_HAS_WINDOW ON)
+endif()
+# The desktop entry and AppStream id (reverse domain name).
+set(KELVO_APP_ID de.kelvo.KelvoUSB_C)
+function(kelvo_install_window_module folder component)
+  install(TARGETS ${KELVO_WINDOW_MODULE} LIBRARY DESTINATION ${folder} COMPONENT ${component}
+          PERMISSIONS ${library_permissions} ${ARGN})
+endfunction()
+if(KELVO_HAS_WINDOW)
+  kelvo_install_window_module(${KELVO_PROGRAM_DIR} program)
+  configure_file(${linux_dir}/desktop/kelvousb-c.metainfo.xml.in
+                 ${generated_dir}/${KELVO_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${linux_dir}/desktop/kelvousb-c.desktop DESTINATION share/applications
+          RENAME ${KELVO_APP_ID}.desktop COMPONENT program)
+  install(FILES ${generated_dir}/${KELVO_APP_ID}.metainfo.xml DESTINATION share/metainfo
+          COMPONENT program)
+  foreach(size 16 32 48 256)
+    install(FILES ${linux_dir}/desktop/icons/kelvousb-c-${size}.png
+            DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME kelvousb-c.png
+            COMPONENT program)
+  endforeach()
+  message(STATUS "Packages: the window module ${KELVO_WINDOW_MODULE} and the desktop entry included")
+else()
+  message(STATUS "Packages: no window module in this build, so no desktop entry")
+endif()
+
+# The simulated boxes beside a copy of the program of their own.
+set(sim_only EXCLUDE_FROM_ALL)
+install(TARGETS kelvousb-c simpleio-sim RUNTIME DESTINATION ${KELVO_SIM_PROGRAM_DIR}
+        COMPONENT simulator ${sim_only})
+install(TARGETS simpleio_sim_library LIBRARY DESTINATION ${KELVO_SIM_PROGRAM_DIR}
+        COMPONENT simulator PERMISSIONS ${library_permissions} ${sim_only})
+if(KELVO_HAS_WINDOW)
+  kelvo_install_window_module(${KELVO_SIM_PROGRAM_DIR} simulator ${sim_only})
+endif()
+kelvo_install_command_link(kelvousb-c-sim ${KELVO_SIM_PROGRAM_DIR} kelvousb-c simulator ${sim_only})
+kelvo_install_command_link(simpleio-sim ${KELVO_SIM_PROGRAM_DIR} simpleio-sim simulator ${sim_only})
+kelvo_install_man_page(kelvousb-c-sim.1 simulator ${sim_only})
+kelvo_install_man_page(simpleio-sim.1 simulator ${sim_only})
+kelvo_install_package_docs(kelvousb-c-sim simulator ${sim_only})
+
+add_custom_target(kelvo_package_docs ALL DEPENDS ${man_pages})
