@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev libxcb1-dev                       # the window on Linux (Qt 6 Widgets, the display check)
   libudev-dev                                    # hot-plug of real boxes on Linux
   at-spi2-core python3-pyatspi dbus-x11          # the Linux window read from outside (accessibility bus)
+  dpkg-dev file lintian man-db                   # the Debian packages: shlibdeps, checks, man pages
+  desktop-file-utils appstream unzip             # validating the desktop files, unpacking the zips
 )
 
 missing=()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds KelvoUSB-C for Linux and Windows and runs every test, all through the
 # presets: the Windows builds (32-bit release, 64-bit for wine), the Linux
-# build with the tests under wine of build-win64, the include check, and the
+# build with the tests under wine of build-win64, the include check, the
 # Linux build once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the fuzz targets (clang's libFuzzer, the same sanitizers), each for a
-# bounded time from its seed corpus.
+# the fuzz targets (clang's libFuzzer, the same sanitizers), each for a
+# bounded time from its seed corpus, and the packages (Debian packages and
+# Windows zips) with their tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -27,3 +28,5 @@ ctest --preset linux-asan -LE wine
 cmake --preset fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz
+
+cmake --workflow --preset package

@@ -86,10 +86,12 @@ function(kelvo_install_window_module folder component)
   install(TARGETS ${KELVO_WINDOW_MODULE} LIBRARY DESTINATION ${folder} COMPONENT ${component}
           PERMISSIONS ${library_permissions} ${ARGN})
 endfunction()
+# Made in every build, so that the tests validate them even without a window.
+configure_file(${linux_dir}/desktop/kelvousb-c.metainfo.xml.in
+               ${generated_dir}/${KELVO_APP_ID}.metainfo.xml @ONLY)
+set_property(GLOBAL PROPERTY KELVO_PACKAGES_HAVE_WINDOW ${KELVO_HAS_WINDOW})
 if(KELVO_HAS_WINDOW)
   kelvo_install_window_module(${KELVO_PROGRAM_DIR} program)
-  configure_file(${linux_dir}/desktop/kelvousb-c.metainfo.xml.in
-                 ${generated_dir}/${KELVO_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${linux_dir}/desktop/kelvousb-c.desktop DESTINATION share/applications
           RENAME ${KELVO_APP_ID}.desktop COMPONENT program)
   install(FILES ${generated_dir}/${KELVO_APP_ID}.metainfo.xml DESTINATION share/metainfo
