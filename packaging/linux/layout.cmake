@@ -73,11 +73,11 @@ if(TARGET simpleio_hid)
 endif()
 
 # The window, where the build has one: a module beside the program that only
-# window mode loads (the target named by the global property
-# KELVO_WINDOW_MODULE), and the desktop entry that starts it.
-get_property(KELVO_WINDOW_MODULE GLOBAL PROPERTY KELVO_WINDOW_MODULE)
+# window mode loads (kelvousb-c-window, built with the Qt backend), and the
+# desktop entry that starts it.
+set(KELVO_WINDOW_MODULE kelvousb-c-window)
 set(KELVO_HAS_WINDOW OFF)
-if(KELVO_WINDOW_MODULE AND TARGET ${KELVO_WINDOW_MODULE})
+if(TARGET ${KELVO_WINDOW_MODULE})
   set(KELVO_HAS_WINDOW ON)
 endif()
 # The desktop entry and AppStream id (reverse domain name).
