@@ -2,9 +2,9 @@
 # The Debian packages unpacked into a throw-away root and their programs run
 # through the links in usr/bin, as a user runs them: the program loads the
 # library beside its real file (found through /proc/self/exe), and only there.
-#   deb_run_test.sh PACKAGES_DIR VERSION
+#   deb_run_test.sh PACKAGES_DIR VERSION HAS_WINDOW
 source "$(dirname "$0")/check.sh"
-packages=$1 version=$2
+packages=$1 version=$2 has_window=$3
 root=$work/root
 for package in kelvousb-c kelvousb-c-sim; do
   deb=$packages/${package}_${version}_amd64.deb
@@ -68,6 +68,24 @@ done
 check_exit 1 "$root/usr/bin/simpleio-hid" list
 [[ -s $work/last.err ]] || fail "simpleio-hid list says nothing about the missing box"
 check_exit 2 "$root/usr/bin/simpleio-hid"
+
+# Window mode through the link opens the module beside the real file (the
+# window then runs until it is ended here), and no module elsewhere.
+if [[ $has_window == ON ]]; then
+  module=$root/usr/lib/kelvousb-c/kelvousb-c-window.so
+  export QT_QPA_PLATFORM=offscreen
+  check_exit 124 timeout 3 "$program"
+  grep -q "window module" "$work/last.err" && fail "window mode: $(cat "$work/last.err")"
+  check_exit 124 timeout 3 "$root/usr/bin/kelvousb-c-sim"
+  mv "$module" "$work/module-aside"
+  cp "$work/module-aside" "$root/usr/bin/kelvousb-c-window.so"
+  cp "$work/module-aside" "$work/cwd/kelvousb-c-window.so"
+  check_exit 1 timeout 3 "$program"
+  check_contains "window mode without its module" "$work/last.err" "$module"
+  rm "$root/usr/bin/kelvousb-c-window.so" "$work/cwd/kelvousb-c-window.so"
+  mv "$work/module-aside" "$module"
+  unset QT_QPA_PLATFORM
+fi
 
 # The man pages render without a warning and cover what they must.
 man_page() { MANWIDTH=200 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/$1.1.gz" 2>"$work/man.err"; }
