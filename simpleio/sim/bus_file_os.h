@@ -1,7 +1,9 @@
 #pragma once
-// What the bus file needs of the operating system: where the file lives,
-// locking it between processes, and replacing it in one step. One
-// implementation file per platform.
+// What the bus file needs of the operating system: where the file lives, and
+// the three files of one bus (the bus, FILE.lock, FILE.journal) opened once
+// and kept open, so that a library call costs a few system calls whatever
+// the size of the bus. One implementation file per platform.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,20 +16,48 @@ namespace kelvo::sim {
 // %LOCALAPPDATA%\simpleio-sim\bus on Windows). Empty when none can be found.
 std::filesystem::path BusFilePath();
 
-// An exclusive lock held by this process; released when destroyed.
-class FileLock {
- public:
-  virtual ~FileLock() = default;
+enum class FileRead {
+  kUnchanged,  // still the version this object read or wrote last
+  kRead,       // a version not seen before, read whole
+  kMissing,    // no file there
+  kFailed,     // could not be read; see the error
 };
 
-// Waits until the lock on `lockFile` (created when missing; its folder must
-// exist) is held and returns it; nullptr with `error` set when it cannot be had.
-std::unique_ptr<FileLock> LockExclusively(const std::filesystem::path& lockFile, std::string& error);
+// The files of one bus. Error texts name the file and the reason. Not
+// thread-safe; each object is one holder of the lock.
+class BusFiles {
+ public:
+  virtual ~BusFiles() = default;
 
-// Writes `content` to a temporary file beside `target` and renames it over
-// `target`, so that readers see either the old or the new content. Returns
-// false with `error` set when that failed; `target` is then unchanged.
-bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content,
-                        std::string& error);
+  // Waits until this process holds the lock beside the bus (made when
+  // missing; its folder must exist). Not reentrant: one Lock, one Unlock.
+  virtual bool Lock(std::string& error) = 0;
+  virtual void Unlock() = 0;
+
+  // With the lock held: whether the bus file is still the version read or
+  // written last, told from the file's identity (file, size, last-write
+  // time) and its first bytes (as many as MakeBusFiles was given), which
+  // hold the generation that every store counts up. Otherwise reads the
+  // whole file into `text`, all of one version.
+  virtual FileRead ReadBus(std::string& text, std::string& error) = 0;
+  // With the lock held: writes `content` to a temporary file beside the bus
+  // file and renames it over that, so that readers see either the old or the
+  // new content. On failure the bus file is unchanged. The written version
+  // counts as read.
+  virtual bool ReplaceBus(std::string_view content, std::string& error) = 0;
+
+  // With the lock held: appends `line` (with its line end) to the journal in
+  // one write, through a handle kept open in append mode.
+  virtual bool AppendJournal(std::string_view line, std::string& error) = 0;
+  // With the lock held: empties the journal; appending handles of other
+  // processes go on at its new end.
+  virtual bool ClearJournal(std::string& error) = 0;
+  // The whole journal into `text`: kRead, kMissing or kFailed.
+  virtual FileRead ReadJournal(std::string& text, std::string& error) = 0;
+};
+
+// Opens nothing yet: each file is opened on first use. `headBytes`: how many
+// first bytes of the bus file tell its version.
+std::unique_ptr<BusFiles> MakeBusFiles(const std::filesystem::path& busFile, std::size_t headBytes);
 
 }  // namespace kelvo::sim

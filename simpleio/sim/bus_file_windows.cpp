@@ -20,16 +20,48 @@ std::string PathText(const std::filesystem::path& path) {
 
 std::string SystemReason(DWORD code) { return "Windows-Fehlercode " + std::to_string(code); }
 
-class LockFileExLock final : public FileLock {
+std::filesystem::path Beside(const std::filesystem::path& file, const wchar_t* suffix) {
+  std::filesystem::path sidecar = file;
+  sidecar += suffix;
+  return sidecar;
+}
+
+bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// A handle that closes itself.
+class Handle {
  public:
-  explicit LockFileExLock(HANDLE file) : file_(file) {}
-  ~LockFileExLock() override { CloseHandle(file_); }  // closing releases the lock
-  LockFileExLock(const LockFileExLock&) = delete;
-  LockFileExLock& operator=(const LockFileExLock&) = delete;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() { Close(); }
+  Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = other.handle_;
+      other.handle_ = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  HANDLE Get() const { return handle_; }
+  bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (Open()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
 
  private:
-  HANDLE file_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
+
+Handle OpenForReading(const std::filesystem::path& file) {
+  return Handle(CreateFileW(file.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
 bool WriteAll(HANDLE file, std::string_view content) {
   while (!content.empty()) {
@@ -42,9 +74,24 @@ bool WriteAll(HANDLE file, std::string_view content) {
   return true;
 }
 
+// Reads on from the file position until `text` holds `limit` bytes, or to
+// the end when `limit` is 0.
+bool ReadOn(HANDLE file, std::string& text, std::size_t limit = 0) {
+  char buffer[16384];
+  for (;;) {
+    const std::size_t wanted = limit == 0 ? sizeof buffer : limit - text.size();
+    if (wanted == 0) return true;
+    DWORD count = 0;
+    const DWORD chunk = static_cast<DWORD>(wanted < sizeof buffer ? wanted : sizeof buffer);
+    if (!ReadFile(file, buffer, chunk, &count, nullptr)) return false;
+    if (count == 0) return true;
+    text.append(buffer, count);
+  }
+}
+
 // A reader that has the bus file open keeps it from being replaced for the
-// moment of its read (Windows will not rename over an open file); readers
-// take no lock, so the writer waits for them instead.
+// moment of its read (Windows will not rename over an open file). Readers of
+// this library hold the lock, but other programs may look at the file.
 bool MoveOverWithPatience(const std::filesystem::path& from, const std::filesystem::path& to) {
   constexpr int kAttempts = 400;  // about two seconds
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -56,6 +103,175 @@ bool MoveOverWithPatience(const std::filesystem::path& from, const std::filesyst
   return false;
 }
 
+// One version of the bus file: the file (volume and file ID), its size and
+// last-write time, and its first bytes.
+struct Version {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  DWORD sizeHigh = 0;
+  DWORD sizeLow = 0;
+  FILETIME modified{};
+  std::string head;
+
+  static Version Of(const BY_HANDLE_FILE_INFORMATION& info) {
+    return Version{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
+                   info.nFileSizeHigh,        info.nFileSizeLow,   info.ftLastWriteTime,
+                   {}};
+  }
+  bool operator==(const Version& other) const {
+    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow &&
+           sizeHigh == other.sizeHigh && sizeLow == other.sizeLow &&
+           modified.dwHighDateTime == other.modified.dwHighDateTime &&
+           modified.dwLowDateTime == other.modified.dwLowDateTime && head == other.head;
+  }
+};
+
+class WindowsBusFiles final : public BusFiles {
+ public:
+  WindowsBusFiles(std::filesystem::path busFile, std::size_t headBytes)
+      : busFile_(std::move(busFile)),
+        lockFile_(Beside(busFile_, L".lock")),
+        journalFile_(Beside(busFile_, L".journal")),
+        temporaryFile_(Beside(busFile_, L".tmp")),
+        headBytes_(headBytes) {}
+
+  bool Lock(std::string& error) override {
+    // Kept open without FILE_SHARE_DELETE, so that nobody can delete the lock
+    // file that this process locks while others would lock a new one.
+    if (!lock_.Open()) {
+      lock_ = Handle(CreateFileW(lockFile_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!lock_.Open()) {
+        error = "Sperrdatei " + PathText(lockFile_) +
+                " kann nicht geöffnet werden: " + SystemReason(GetLastError());
+        return false;
+      }
+    }
+    // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the lock is free.
+    OVERLAPPED whole{};
+    if (!LockFileEx(lock_.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+      error = "Sperrdatei " + PathText(lockFile_) +
+              " kann nicht gesperrt werden: " + SystemReason(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
+  void Unlock() override {
+    OVERLAPPED whole{};
+    UnlockFileEx(lock_.Get(), 0, MAXDWORD, MAXDWORD, &whole);
+  }
+
+  // The file is opened for each look (a handle kept open would keep other
+  // processes from replacing it), and closed before the lock is given up.
+  FileRead ReadBus(std::string& text, std::string& error) override {
+    const Handle file = OpenForReading(busFile_);
+    if (!file.Open()) return Unreadable(GetLastError(), error);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.Get(), &info)) return Unreadable(GetLastError(), error);
+    Version now = Version::Of(info);
+    if (!ReadOn(file.Get(), now.head, headBytes_)) return Unreadable(GetLastError(), error);
+    if (known_ && now == busVersion_) return FileRead::kUnchanged;
+    text = now.head;
+    if (!ReadOn(file.Get(), text)) return Unreadable(GetLastError(), error);
+    busVersion_ = std::move(now);
+    known_ = true;
+    return FileRead::kRead;
+  }
+
+  bool ReplaceBus(std::string_view content, std::string& error) override {
+    // Callers hold the lock, so one temporary name suffices.
+    Handle file(CreateFileW(temporaryFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Open()) {
+      error = "Busdatei: " + PathText(temporaryFile_) +
+              " kann nicht angelegt werden: " + SystemReason(GetLastError());
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!WriteAll(file.Get(), content) || !GetFileInformationByHandle(file.Get(), &info)) {
+      error = "Busdatei: " + PathText(temporaryFile_) +
+              " kann nicht geschrieben werden: " + SystemReason(GetLastError());
+      file.Close();
+      DeleteFileW(temporaryFile_.c_str());
+      return false;
+    }
+    file.Close();
+    if (!MoveOverWithPatience(temporaryFile_, busFile_)) {
+      error = "Busdatei: " + PathText(busFile_) +
+              " kann nicht ersetzt werden: " + SystemReason(GetLastError());
+      DeleteFileW(temporaryFile_.c_str());
+      return false;
+    }
+    // A rename keeps the file ID and the last-write time. Should a file
+    // system still change either, the next look reads the file once more.
+    busVersion_ = Version::Of(info);
+    busVersion_.head = std::string(content.substr(0, headBytes_));
+    known_ = true;
+    return true;
+  }
+
+  bool AppendJournal(std::string_view line, std::string& error) override {
+    // With FILE_APPEND_DATA alone every write goes to the end of the file.
+    if (!journal_.Open()) {
+      journal_ = Handle(CreateFileW(journalFile_.c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    if (!journal_.Open() || !WriteAll(journal_.Get(), line)) {
+      error = "Journal " + PathText(journalFile_) +
+              " kann nicht geschrieben werden: " + SystemReason(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
+  bool ClearJournal(std::string& error) override {
+    // Emptied in place: handles kept open in append mode go on at the new end.
+    const Handle file(CreateFileW(journalFile_.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Open()) {
+      error = "Journal " + PathText(journalFile_) +
+              " kann nicht geleert werden: " + SystemReason(GetLastError());
+      return false;
+    }
+    return true;
+  }
+
+  FileRead ReadJournal(std::string& text, std::string& error) override {
+    const Handle file = OpenForReading(journalFile_);
+    text.clear();
+    if (!file.Open() && IsMissing(GetLastError())) return FileRead::kMissing;
+    if (!file.Open() || !ReadOn(file.Get(), text)) {
+      error = "Journal " + PathText(journalFile_) +
+              " kann nicht gelesen werden: " + SystemReason(GetLastError());
+      return FileRead::kFailed;
+    }
+    return FileRead::kRead;
+  }
+
+ private:
+  FileRead Unreadable(DWORD code, std::string& error) {
+    known_ = false;
+    if (IsMissing(code)) return FileRead::kMissing;
+    error = "Busdatei " + PathText(busFile_) + " kann nicht gelesen werden: " + SystemReason(code);
+    return FileRead::kFailed;
+  }
+
+  std::filesystem::path busFile_;
+  std::filesystem::path lockFile_;
+  std::filesystem::path journalFile_;
+  std::filesystem::path temporaryFile_;
+  std::size_t headBytes_;
+  Handle lock_;
+  Version busVersion_;
+  bool known_ = false;
+  Handle journal_;
+};
+
 }  // namespace
 
 std::filesystem::path BusFilePath() {
@@ -66,52 +282,8 @@ std::filesystem::path BusFilePath() {
   return {};
 }
 
-std::unique_ptr<FileLock> LockExclusively(const std::filesystem::path& lockFile,
-                                          std::string& error) {
-  const HANDLE file = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = "Sperrdatei " + PathText(lockFile) +
-            " kann nicht geöffnet werden: " + SystemReason(GetLastError());
-    return nullptr;
-  }
-  // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the lock is free.
-  OVERLAPPED whole{};
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    error = "Sperrdatei " + PathText(lockFile) +
-            " kann nicht gesperrt werden: " + SystemReason(GetLastError());
-    CloseHandle(file);
-    return nullptr;
-  }
-  return std::make_unique<LockFileExLock>(file);
-}
-
-bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content,
-                        std::string& error) {
-  // Callers hold the bus lock, so one temporary name per target suffices.
-  std::filesystem::path temporary = target;
-  temporary += L".tmp";
-  const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = PathText(temporary) + " kann nicht angelegt werden: " + SystemReason(GetLastError());
-    return false;
-  }
-  const bool written = WriteAll(file, content);
-  const DWORD writeError = written ? 0 : GetLastError();
-  if (!CloseHandle(file) || !written) {
-    error = PathText(temporary) + " kann nicht geschrieben werden: " +
-            SystemReason(written ? GetLastError() : writeError);
-    DeleteFileW(temporary.c_str());
-    return false;
-  }
-  if (!MoveOverWithPatience(temporary, target)) {
-    error = PathText(target) + " kann nicht ersetzt werden: " + SystemReason(GetLastError());
-    DeleteFileW(temporary.c_str());
-    return false;
-  }
-  return true;
+std::unique_ptr<BusFiles> MakeBusFiles(const std::filesystem::path& busFile, std::size_t headBytes) {
+  return std::make_unique<WindowsBusFiles>(busFile, headBytes);
 }
 
 }  // namespace kelvo::sim

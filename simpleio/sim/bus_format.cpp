@@ -11,7 +11,8 @@
 namespace kelvo::sim {
 namespace {
 
-constexpr std::string_view kMagic = "simpleio-sim bus 1";
+constexpr std::string_view kMagic = "simpleio-sim bus 2";
+constexpr std::string_view kMagicWithoutGeneration = "simpleio-sim bus 1";
 constexpr std::string_view kEnd = "end";
 constexpr std::string_view kUnforced = "-";
 constexpr std::uint64_t kWordMax = 0xFFFF;
@@ -59,7 +60,11 @@ class BusParser {
   bool ParseHeader(SimBus& bus) {
     std::string_view line;
     if (!NextLine(line)) return false;
-    if (line != kMagic) return Fail("keine Busdatei: erwartet \"" + std::string(kMagic) + "\"", line);
+    if (line == kMagic) {
+      if (!NumberLine("generation", bus.generation)) return false;
+    } else if (line != kMagicWithoutGeneration) {
+      return Fail("keine Busdatei: erwartet \"" + std::string(kMagic) + "\"", line);
+    }
     return NumberLine("next-id", bus.nextId) && NumberLine("reset-ms", bus.resetTimeMs);
   }
 
@@ -291,6 +296,7 @@ std::variant<SimBus, BusParseError> ParseBus(std::string_view text) {
 
 std::string FormatBus(const SimBus& bus) {
   std::string text = std::string(kMagic) + '\n';
+  text += "generation " + std::to_string(bus.generation) + '\n';
   text += "next-id " + std::to_string(bus.nextId) + '\n';
   text += "reset-ms " + std::to_string(bus.resetTimeMs) + '\n';
   for (const SimChip& chip : bus.chips) text += ChipText(chip);

@@ -3,7 +3,8 @@
 // lines per chip, and "end". The parser is strict (every byte must fit the
 // format) and total: any input gives a bus or an error, never a crash.
 //
-//   simpleio-sim bus 1
+//   simpleio-sim bus 2
+//   generation 17
 //   next-id 3
 //   reset-ms 1734300000000
 //   chip 1
@@ -14,6 +15,11 @@
 //   faults select read:230
 //   eeprom 0000...(512 lower-case hex digits, address 0 first)
 //   end
+//
+// The generation stands in the first kBusHeadBytes bytes, so that a reader
+// can tell a changed file from its first bytes. Files of format 1 (written
+// before the generation existed) have no generation line and read as
+// generation 0; they are written back in format 2.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,6 +29,9 @@
 
 namespace kelvo::sim {
 
+// Enough for the magic line and the longest generation line.
+inline constexpr std::size_t kBusHeadBytes = 64;
+
 struct BusParseError {
   std::size_t line = 0;  // 1-based line the damage was found on
   std::string message;   // what was expected there
@@ -31,7 +40,7 @@ struct BusParseError {
 // The bus `text` describes, or where and why it does not fit the format.
 std::variant<SimBus, BusParseError> ParseBus(std::string_view text);
 
-// The text of `bus`; ParseBus gives `bus` back.
+// The text of `bus` in format 2; ParseBus gives `bus` back.
 std::string FormatBus(const SimBus& bus);
 
 // "Zeile 3: ..." for messages.

@@ -38,6 +38,26 @@ class BusStore {
   virtual StoreStatus AppendJournal(std::string_view line) = 0;
   // The journal's lines since the last reset, oldest first, into `lines`.
   virtual StoreStatus ReadJournal(std::vector<std::string>& lines) = 0;
+
+  // From BeginCall to EndCall the store keeps the lock that orders the
+  // processes' changes, so that what one library call reads or changes and
+  // the journal line recording it come between no other process's. The
+  // operations in between take no lock of their own; when it cannot be had,
+  // each of them tries and fails on its own.
+  virtual void BeginCall() {}
+  virtual void EndCall() {}
+};
+
+// BeginCall until the end of the scope.
+class CallScope {
+ public:
+  explicit CallScope(BusStore& store) : store_(store) { store_.BeginCall(); }
+  ~CallScope() { store_.EndCall(); }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+ private:
+  BusStore& store_;
 };
 
 // A store in memory for unit tests. Not thread-safe.

@@ -1,11 +1,18 @@
 #pragma once
 // The bus kept in a file that several processes share (a window and command
-// lines at once). Beside it: FILE.lock, locked around every change, and
+// lines at once). Beside it: FILE.lock, locked around every operation, and
 // FILE.journal, appended to under that lock. Changes replace the file in one
-// step; readers need no lock. A missing file is an empty bus; a damaged one
-// is an error naming the file and line, and is never written over.
+// step. A missing file is an empty bus; a damaged one is an error naming the
+// file and line, and is never written over.
+//
+// The bus as last read stays parsed in memory: under the lock, the file's
+// identity and its generation (which every store counts up) tell whether
+// another process has changed it since, so that an operation costs the same
+// few system calls whatever the number of boxes, and a change made by
+// another process is seen by the next operation.
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "base/clock.h"
 #include "simpleio/sim/bus_file_os.h"
@@ -25,21 +32,31 @@ class FileBusStore final : public BusStore {
   StoreStatus Reset(std::uint64_t resetTimeMs) override;
   StoreStatus AppendJournal(std::string_view line) override;
   StoreStatus ReadJournal(std::vector<std::string>& lines) override;
+  void BeginCall() override;
+  void EndCall() override;
 
  private:
+  enum class Folder { kMake, kLeave };
+  class Locked;
+
+  // Takes the lock, or counts one more user of it; `held` tells whether
+  // Unlock is owed (not for a read where the bus has no folder yet).
+  StoreStatus Lock(Folder folder, bool& held);
+  void Unlock();
   StoreStatus Load();
-  StoreStatus Lock(std::unique_ptr<FileLock>& lock);
   StoreStatus Store(const SimBus& bus);
 
   std::filesystem::path busFile_;
-  std::filesystem::path lockFile_;
-  std::filesystem::path journalFile_;
   const Clock& clock_;
-  // The bus as last loaded or stored, and the file text it came from: a file
-  // that still holds that text is not parsed again.
+  std::unique_ptr<BusFiles> files_;
+  int lockDepth_ = 0;
+  bool callLocked_ = false;
+  // The bus as last loaded or stored, and whether it came from the file
+  // (else there was none); `damage_` says why the file as last read did not
+  // parse, empty when it did.
   SimBus current_;
-  std::string currentText_;
   bool currentFromFile_ = false;
+  std::string damage_;
 };
 
 }  // namespace kelvo::sim

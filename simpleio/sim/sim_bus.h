@@ -14,6 +14,9 @@ struct SimBus {
   std::vector<SimChip> chips;
   std::uint64_t nextId = 1;       // id of the next chip plugged in; ids are never reused
   std::uint64_t resetTimeMs = 0;  // clock time of the last reset; journal times count from it
+  // Counts the stores of the bus file, so that a process can tell that the
+  // file changed since it last read it (0: a file that has none).
+  std::uint64_t generation = 0;
   bool operator==(const SimBus&) const = default;
 };
 

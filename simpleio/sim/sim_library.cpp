@@ -20,6 +20,7 @@ SimLibrary::SimLibrary(BusStore& store, const kelvo::Clock& clock)
     : store_(store), clock_(clock), resetTimeMs_(clock.NowMs()) {}
 
 std::int32_t SimLibrary::InitMCP2200(std::int32_t vendorId, std::int32_t productId) {
+  const CallScope call(store_);
   enumerated_.clear();
   selected_.reset();
   ReadBus([&](const SimBus& bus) {
@@ -33,12 +34,14 @@ std::int32_t SimLibrary::InitMCP2200(std::int32_t vendorId, std::int32_t product
 }
 
 std::int32_t SimLibrary::IsConnected() {
+  const CallScope call(store_);
   const std::int32_t result = ReadSelected([](const SimChip&) { return 1; }) == 1 ? 1 : 0;
   Journal(FormatCall("IsConnected", {}, result));
   return result;
 }
 
 std::int32_t SimLibrary::GetNoOfDevices() {
+  const CallScope call(store_);
   const auto count = static_cast<std::int32_t>(enumerated_.size());
   const std::int32_t result = ReadBus([&](const SimBus&) { return count; });
   Journal(FormatCall("GetNoOfDevices", {}, result));
@@ -46,6 +49,7 @@ std::int32_t SimLibrary::GetNoOfDevices() {
 }
 
 std::int32_t SimLibrary::SelectDevice(DeviceIndex index) {
+  const CallScope call(store_);
   selected_.reset();
   const std::int32_t result = ReadBus([&](const SimBus& bus) {
     if (index < 0 || At(index) >= enumerated_.size()) return kSimIndexOutOfRange;
@@ -60,6 +64,7 @@ std::int32_t SimLibrary::SelectDevice(DeviceIndex index) {
 }
 
 std::int32_t SimLibrary::GetSelectedDevice() {
+  const CallScope call(store_);
   const std::int32_t selected = selected_ ? static_cast<std::int32_t>(*selected_) : -1;
   const std::int32_t result = ReadBus([&](const SimBus&) { return selected; });
   Journal(FormatCall("GetSelectedDevice", {}, result));
@@ -67,6 +72,7 @@ std::int32_t SimLibrary::GetSelectedDevice() {
 }
 
 std::int32_t SimLibrary::ReadEEPROM(std::int32_t address) {
+  const CallScope call(store_);
   const std::int32_t result = ReadSelected([&](const SimChip& chip) -> std::int32_t {
     if (!IsAddress(address)) return kSimBadArgument;
     if (chip.HasFault(Fault::Kind::kRead, address)) return kSimInjectedFault;
@@ -77,6 +83,7 @@ std::int32_t SimLibrary::ReadEEPROM(std::int32_t address) {
 }
 
 std::int32_t SimLibrary::WriteEEPROM(std::int32_t address, std::int32_t value) {
+  const CallScope call(store_);
   const std::int32_t result = ChangeSelected(
       [&](SimChip& chip) {
         if (!IsAddress(address) || !IsByte(value)) return kSimBadArgument;
@@ -90,6 +97,7 @@ std::int32_t SimLibrary::WriteEEPROM(std::int32_t address, std::int32_t value) {
 }
 
 std::int32_t SimLibrary::SetPin(std::int32_t pin) {
+  const CallScope call(store_);
   const std::int32_t result = ChangeSelected(
       [&](SimChip& chip) {
         if (!IsPin(pin)) return kSimBadArgument;
@@ -102,6 +110,7 @@ std::int32_t SimLibrary::SetPin(std::int32_t pin) {
 }
 
 std::int32_t SimLibrary::ClearPin(std::int32_t pin) {
+  const CallScope call(store_);
   const std::int32_t result = ChangeSelected(
       [&](SimChip& chip) {
         if (!IsPin(pin)) return kSimBadArgument;
@@ -114,6 +123,7 @@ std::int32_t SimLibrary::ClearPin(std::int32_t pin) {
 }
 
 std::int32_t SimLibrary::ReadPinValue(std::int32_t pin) {
+  const CallScope call(store_);
   const std::int32_t result = ReadSelected([&](const SimChip& chip) {
     return IsPin(pin) ? chip.PinRead(pin) : kSimBadArgument;
   });
@@ -124,6 +134,7 @@ std::int32_t SimLibrary::ReadPinValue(std::int32_t pin) {
 std::uint8_t SimLibrary::ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baudRate,
                                           std::int32_t rxLedMode, std::int32_t txLedMode,
                                           bool flow, bool uload, bool sspnd, bool invert) {
+  const CallScope call(store_);
   constexpr std::int32_t kConfigured = 1;
   const std::int32_t outcome = ChangeSelected(
       [&](SimChip& chip) {

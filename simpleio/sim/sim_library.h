@@ -4,7 +4,9 @@
 // ID, that numbering holds until the next InitMCP2200 (a box unplugged since
 // keeps its number and cannot be selected), one box at a time is selected,
 // and every call is appended to the journal with its time since the last
-// reset, as "5012 SetPin(3) = 0".
+// reset, as "5012 SetPin(3) = 0". Each call holds the store's lock from its
+// read or change to its journal line, so the journal has the calls of all
+// processes in the order they took effect.
 //
 // A failed SelectDevice leaves no box selected. Failures are negative codes
 // (ConfigureMCP2200: 0), listed below. A bus that cannot be read or written

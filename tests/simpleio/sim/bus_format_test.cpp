@@ -51,8 +51,33 @@ TEST(BusFormat, RoundTripKeepsEveryField) {
 TEST(BusFormat, EmptyBusRoundTrips) {
   SimBus bus;
   bus.nextId = 17;
-  EXPECT_EQ(FormatBus(bus), "simpleio-sim bus 1\nnext-id 17\nreset-ms 0\nend\n");
+  bus.generation = 4;
+  EXPECT_EQ(FormatBus(bus), "simpleio-sim bus 2\ngeneration 4\nnext-id 17\nreset-ms 0\nend\n");
   EXPECT_EQ(Parsed(FormatBus(bus)), bus);
+}
+
+// Files written before the generation existed still read, as generation 0.
+TEST(BusFormat, FormatOneReadsAsGenerationZero) {
+  SimBus bus = VariedBus();
+  bus.generation = 9;
+  std::string text = FormatBus(bus);
+  const std::string formatTwoHead = "simpleio-sim bus 2\ngeneration 9\n";
+  ASSERT_EQ(text.rfind(formatTwoHead, 0), 0u);
+  text.replace(0, formatTwoHead.size(), "simpleio-sim bus 1\n");
+  bus.generation = 0;
+  EXPECT_EQ(Parsed(text), bus);
+}
+
+// Readers tell a changed file from its first kBusHeadBytes bytes.
+TEST(BusFormat, TheLargestGenerationStandsInTheHead) {
+  SimBus bus = VariedBus();
+  bus.generation = std::numeric_limits<std::uint64_t>::max();
+  const std::string text = FormatBus(bus);
+  const std::string line = "\ngeneration " + std::to_string(bus.generation) + "\n";
+  const std::size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LE(at + line.size(), kBusHeadBytes);
+  EXPECT_EQ(Parsed(text).generation, bus.generation);
 }
 
 TEST(BusFormat, EveryTruncationIsAnError) {
@@ -90,39 +115,42 @@ TEST_P(BusFormatDamage, IsReportedOnItsLine) {
   EXPECT_FALSE(error.message.empty());
 }
 
-// Lines: 1 magic, 2 next-id, 3 reset-ms, 4 chip, 5 usb, 6 config, 7 pins,
-// 8 forced-reads, 9 faults, 10 eeprom, 11 end.
+// Lines: 1 magic, 2 generation, 3 next-id, 4 reset-ms, 5 chip, 6 usb,
+// 7 config, 8 pins, 9 forced-reads, 10 faults, 11 eeprom, 12 end.
 INSTANTIATE_TEST_SUITE_P(
     Cases, BusFormatDamage,
     ::testing::Values(
-        Damage{"WrongMagic", "simpleio-sim bus 1", "simpleio-sim bus 2", 1},
-        Damage{"Garbage", "simpleio-sim bus 1\nnext-id", "\x01\xff\n\x7fgarbage", 1},
-        Damage{"NextIdMissingValue", "next-id 5", "next-id", 2},
-        Damage{"NextIdTooLarge", "next-id 5", "next-id 18446744073709551616", 2},
-        Damage{"LeadingZero", "next-id 5", "next-id 05", 2},
-        Damage{"ResetTimeNegative", "reset-ms 99", "reset-ms -99", 3},
-        Damage{"IdNotBelowNextId", "chip 1", "chip 5", 4},
-        Damage{"UnknownLine", "chip 1", "box 1", 4},
-        Damage{"VendorAbove16Bits", "vendor=1240", "vendor=65536", 5},
-        Damage{"FieldsSwapped", "vendor=1240 product=223", "product=223 vendor=1240", 5},
-        Damage{"IoMapAbove255", "io-map=231", "io-map=256", 6},
-        Damage{"BaudDivisorAbove16Bits", "baud-divisor=624", "baud-divisor=65536", 6},
-        Damage{"DoubleBlank", "alt-pins=64 default", "alt-pins=64  default", 6},
-        Damage{"TrailingBlank", "inputs=0\n", "inputs=0 \n", 7},
-        Damage{"LatchesNegative", "latches=0", "latches=-1", 7},
-        Damage{"CarriageReturn", "inputs=0\n", "inputs=0\r\n", 7},
-        Damage{"ForcedAbove32Bits", "forced-reads - - -", "forced-reads - - 2147483648", 8},
-        Damage{"ForcedMinusZero", "forced-reads - - -", "forced-reads - - -0", 8},
-        Damage{"SevenForcedReads", "forced-reads - ", "forced-reads ", 8},
-        Damage{"FaultAddressAbove255", "read:7", "read:256", 9},
-        Damage{"UnknownFault", "read:7", "explode", 9},
-        Damage{"FaultTwice", "read:7", "read:7 read:7", 9},
-        Damage{"EepromShort", "eeprom 00", "eeprom ", 10},
-        Damage{"EepromUpperCaseHex", "eeprom 00", "eeprom 0A", 10},
-        Damage{"NoEnd", "end\n", "", 11},
-        Damage{"TextAfterEnd", "end\n", "end\nchip 2\n", 12},
-        Damage{"NoFinalLineEnd", "end\n", "end", 11},
-        Damage{"EmptyLine", "end\n", "\nend\n", 11}),
+        Damage{"WrongMagic", "simpleio-sim bus 2", "simpleio-sim bus 3", 1},
+        Damage{"Garbage", "simpleio-sim bus 2\ngeneration", "\x01\xff\n\x7fgarbage", 1},
+        Damage{"GenerationMissing", "generation 0\n", "", 2},
+        Damage{"GenerationNotANumber", "generation 0", "generation x", 2},
+        Damage{"GenerationInFormatOne", "simpleio-sim bus 2", "simpleio-sim bus 1", 2},
+        Damage{"NextIdMissingValue", "next-id 5", "next-id", 3},
+        Damage{"NextIdTooLarge", "next-id 5", "next-id 18446744073709551616", 3},
+        Damage{"LeadingZero", "next-id 5", "next-id 05", 3},
+        Damage{"ResetTimeNegative", "reset-ms 99", "reset-ms -99", 4},
+        Damage{"IdNotBelowNextId", "chip 1", "chip 5", 5},
+        Damage{"UnknownLine", "chip 1", "box 1", 5},
+        Damage{"VendorAbove16Bits", "vendor=1240", "vendor=65536", 6},
+        Damage{"FieldsSwapped", "vendor=1240 product=223", "product=223 vendor=1240", 6},
+        Damage{"IoMapAbove255", "io-map=231", "io-map=256", 7},
+        Damage{"BaudDivisorAbove16Bits", "baud-divisor=624", "baud-divisor=65536", 7},
+        Damage{"DoubleBlank", "alt-pins=64 default", "alt-pins=64  default", 7},
+        Damage{"TrailingBlank", "inputs=0\n", "inputs=0 \n", 8},
+        Damage{"LatchesNegative", "latches=0", "latches=-1", 8},
+        Damage{"CarriageReturn", "inputs=0\n", "inputs=0\r\n", 8},
+        Damage{"ForcedAbove32Bits", "forced-reads - - -", "forced-reads - - 2147483648", 9},
+        Damage{"ForcedMinusZero", "forced-reads - - -", "forced-reads - - -0", 9},
+        Damage{"SevenForcedReads", "forced-reads - ", "forced-reads ", 9},
+        Damage{"FaultAddressAbove255", "read:7", "read:256", 10},
+        Damage{"UnknownFault", "read:7", "explode", 10},
+        Damage{"FaultTwice", "read:7", "read:7 read:7", 10},
+        Damage{"EepromShort", "eeprom 00", "eeprom ", 11},
+        Damage{"EepromUpperCaseHex", "eeprom 00", "eeprom 0A", 11},
+        Damage{"NoEnd", "end\n", "", 12},
+        Damage{"TextAfterEnd", "end\n", "end\nchip 2\n", 13},
+        Damage{"NoFinalLineEnd", "end\n", "end", 12},
+        Damage{"EmptyLine", "end\n", "\nend\n", 12}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BusFormat, DuplicateIdsAreAnError) {
@@ -132,7 +160,7 @@ TEST(BusFormat, DuplicateIdsAreAnError) {
   bus.chips[1].id = bus.chips[0].id;
   const auto result = ParseBus(FormatBus(bus));
   ASSERT_TRUE(std::holds_alternative<BusParseError>(result));
-  EXPECT_EQ(std::get<BusParseError>(result).line, 11u);
+  EXPECT_EQ(std::get<BusParseError>(result).line, 12u);
 }
 
 TEST(BusFormat, EmptyTextIsAnError) {
