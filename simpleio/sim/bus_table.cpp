@@ -82,7 +82,12 @@ std::string ConfigText(const SimChip& chip) {
 
 std::string FaultsText(const SimChip& chip) {
   std::string text;
-  for (const Fault& fault : chip.faults) text += (text.empty() ? "" : " ") + FaultText(fault);
+  // Appended piece by piece: GCC 12 at -O3 mistakes " " + std::string for an
+  // overlapping copy (-Wrestrict), which breaks the release build.
+  for (const Fault& fault : chip.faults) {
+    if (!text.empty()) text += ' ';
+    text += FaultText(fault);
+  }
   return text.empty() ? "-" : text;
 }
 
