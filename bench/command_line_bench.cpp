@@ -2,56 +2,22 @@
 // the simulated boxes: wall time per run and the child's peak memory, for a
 // switch by alias and for ALL off (neither makes a wait of its own).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <algorithm>
 #include <string>
-#include <vector>
+
+#include "bench/bench_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-const fs::path kBin = KELVO_BIN_DIR;
-
-struct ChildUsage {
-  int exitCode;
-  long peakKiB;
-};
-
-ChildUsage Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    freopen("/dev/null", "w", stdout);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
-}
-
-void PrepareBus(int boxes) {
-  const fs::path bus = fs::temp_directory_path() / ("kelvo-bench-bus-" + std::to_string(boxes));
-  setenv("SIMPLEIO_SIM_BUS", bus.c_str(), 1);
-  const std::string sim = (kBin / "simpleio-sim").string();
-  Run({sim, "reset"});
-  for (int i = 0; i < boxes; ++i) {
-    // the box we switch by alias is the last one, so the lookup reads them all
-    Run({sim, "add", i == boxes - 1 ? "Ziel" : "Box" + std::to_string(i)});
-  }
-}
+using kelvo::bench::ChildUsage;
+using kelvo::bench::kBin;
+using kelvo::bench::Run;
 
 void RunCommand(benchmark::State& state, const std::string& alias, const std::string& word,
                 int expectedExit) {
-  PrepareBus(static_cast<int>(state.range(0)));
+  const int boxes = static_cast<int>(state.range(0));
+  kelvo::bench::PrepareBus(kelvo::bench::BenchBusFile(std::to_string(boxes)), boxes);
   const std::string program = (kBin / "kelvousb-c").string();
   long peak = 0;
   for (auto _ : state) {
