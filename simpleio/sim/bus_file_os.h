@@ -35,10 +35,12 @@ class BusFiles {
   virtual void Unlock() = 0;
 
   // With the lock held: whether the bus file is still the version read or
-  // written last, told from the file's identity (file, size, last-write
-  // time) and its first bytes (as many as MakeBusFiles was given), which
-  // hold the generation that every store counts up. Otherwise reads the
-  // whole file into `text`, all of one version.
+  // written last, told from what the system says of the file without
+  // reading it (Linux: inode, size and last-write time; Windows: size,
+  // creation and last-write time) and from its first bytes (as many as
+  // MakeBusFiles was given), which hold the generation that every store
+  // counts up (Windows: as every writer mirrors them in the lock file).
+  // Otherwise reads the whole file into `text`, all of one version.
   virtual FileRead ReadBus(std::string& text, std::string& error) = 0;
   // With the lock held: writes `content` to a temporary file beside the bus
   // file and renames it over that, so that readers see either the old or the

@@ -103,27 +103,20 @@ bool MoveOverWithPatience(const std::filesystem::path& from, const std::filesyst
   return false;
 }
 
-// One version of the bus file: the file (volume and file ID), its size and
-// last-write time, and its first bytes.
-struct Version {
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-  DWORD sizeHigh = 0;
-  DWORD sizeLow = 0;
-  FILETIME modified{};
-  std::string head;
+// What the path tells of the bus file without opening it: size, creation
+// and last-write time. A file renamed over it was made anew, so its
+// creation time differs too, as far as the clock's steps tell.
+struct Attributes {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
 
-  static Version Of(const BY_HANDLE_FILE_INFORMATION& info) {
-    return Version{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-                   info.nFileSizeHigh,        info.nFileSizeLow,   info.ftLastWriteTime,
-                   {}};
-  }
-  bool operator==(const Version& other) const {
-    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow &&
-           sizeHigh == other.sizeHigh && sizeLow == other.sizeLow &&
-           modified.dwHighDateTime == other.modified.dwHighDateTime &&
-           modified.dwLowDateTime == other.modified.dwLowDateTime && head == other.head;
+  bool operator==(const Attributes& other) const {
+    const auto same = [](const FILETIME& a, const FILETIME& b) {
+      return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+    };
+    return data.nFileSizeLow == other.data.nFileSizeLow &&
+           data.nFileSizeHigh == other.data.nFileSizeHigh &&
+           same(data.ftCreationTime, other.data.ftCreationTime) &&
+           same(data.ftLastWriteTime, other.data.ftLastWriteTime);
   }
 };
 
@@ -164,19 +157,26 @@ class WindowsBusFiles final : public BusFiles {
     UnlockFileEx(lock_.Get(), 0, MAXDWORD, MAXDWORD, &whole);
   }
 
-  // The file is opened for each look (a handle kept open would keep other
-  // processes from replacing it), and closed before the lock is given up.
+  // Opening the file for each look would cost a handle (and its file ID a
+  // query of the volume, about 0.7 ms under wine), and a handle kept open
+  // would keep other processes from replacing the file. So every writer
+  // mirrors the first bytes of what it wrote, which hold the generation, in
+  // the lock file, and a look reads that mirror through the kept lock handle
+  // and the file's attributes from its path.
   FileRead ReadBus(std::string& text, std::string& error) override {
+    Attributes now;
+    if (!GetFileAttributesExW(busFile_.c_str(), GetFileExInfoStandard, &now.data)) {
+      return Unreadable(GetLastError(), error);
+    }
+    if ((now.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Unreadable(ERROR_ACCESS_DENIED, error);
+    }
+    if (known_ && now == attributes_ && MirroredHead() == head_) return FileRead::kUnchanged;
     const Handle file = OpenForReading(busFile_);
-    if (!file.Open()) return Unreadable(GetLastError(), error);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file.Get(), &info)) return Unreadable(GetLastError(), error);
-    Version now = Version::Of(info);
-    if (!ReadOn(file.Get(), now.head, headBytes_)) return Unreadable(GetLastError(), error);
-    if (known_ && now == busVersion_) return FileRead::kUnchanged;
-    text = now.head;
-    if (!ReadOn(file.Get(), text)) return Unreadable(GetLastError(), error);
-    busVersion_ = std::move(now);
+    text.clear();
+    if (!file.Open() || !ReadOn(file.Get(), text)) return Unreadable(GetLastError(), error);
+    attributes_ = now;
+    head_ = Padded(text);
     known_ = true;
     return FileRead::kRead;
   }
@@ -190,8 +190,7 @@ class WindowsBusFiles final : public BusFiles {
               " kann nicht angelegt werden: " + SystemReason(GetLastError());
       return false;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!WriteAll(file.Get(), content) || !GetFileInformationByHandle(file.Get(), &info)) {
+    if (!WriteAll(file.Get(), content)) {
       error = "Busdatei: " + PathText(temporaryFile_) +
               " kann nicht geschrieben werden: " + SystemReason(GetLastError());
       file.Close();
@@ -205,11 +204,10 @@ class WindowsBusFiles final : public BusFiles {
       DeleteFileW(temporaryFile_.c_str());
       return false;
     }
-    // A rename keeps the file ID and the last-write time. Should a file
-    // system still change either, the next look reads the file once more.
-    busVersion_ = Version::Of(info);
-    busVersion_.head = std::string(content.substr(0, headBytes_));
-    known_ = true;
+    head_ = Padded(content);
+    // Should either step fail, the next look reads the file once more.
+    known_ = GetFileAttributesExW(busFile_.c_str(), GetFileExInfoStandard, &attributes_.data) &&
+             Mirror(head_);
     return true;
   }
 
@@ -254,6 +252,30 @@ class WindowsBusFiles final : public BusFiles {
   }
 
  private:
+  // The first headBytes_ bytes of `content`, filled up with zero bytes.
+  std::string Padded(std::string_view content) const {
+    std::string head(content.substr(0, headBytes_));
+    head.resize(headBytes_, '\0');
+    return head;
+  }
+
+  std::string MirroredHead() const {
+    std::string head(headBytes_, '\0');
+    OVERLAPPED atStart{};
+    DWORD count = 0;
+    if (!ReadFile(lock_.Get(), head.data(), static_cast<DWORD>(head.size()), &count, &atStart)) {
+      return {};
+    }
+    return head;
+  }
+
+  bool Mirror(const std::string& head) const {
+    OVERLAPPED atStart{};
+    DWORD count = 0;
+    return WriteFile(lock_.Get(), head.data(), static_cast<DWORD>(head.size()), &count, &atStart) &&
+           count == head.size();
+  }
+
   FileRead Unreadable(DWORD code, std::string& error) {
     known_ = false;
     if (IsMissing(code)) return FileRead::kMissing;
@@ -267,7 +289,8 @@ class WindowsBusFiles final : public BusFiles {
   std::filesystem::path temporaryFile_;
   std::size_t headBytes_;
   Handle lock_;
-  Version busVersion_;
+  Attributes attributes_;
+  std::string head_;
   bool known_ = false;
   Handle journal_;
 };
