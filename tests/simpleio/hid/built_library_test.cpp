@@ -28,5 +28,17 @@ TEST(BuiltHidLibrary, LoadsByFunctionNameAndRefusesAnIndexBeyondItsDevices) {
   EXPECT_EQ(io.ConfigureMCP2200(0xE7, 19200, 0, 0, false, true, false, true), 0);
 }
 
+// The hot-plug extension is bound; with no box coming or going meanwhile
+// there is nothing to take. (Whether udev delivers events here is unknown.)
+TEST(BuiltHidLibrary, OffersTheHotPlugExtension) {
+  LibraryLoadResult loaded = LoadAccessLibraryFrom(KELVO_HID_LIBRARY_DIR);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SimpleIo>>(loaded));
+  DeviceChangeSource* changes = DeviceChangesOf(*std::get<std::unique_ptr<SimpleIo>>(loaded));
+  ASSERT_NE(changes, nullptr);
+  EXPECT_GE(changes->Descriptor(), -1);
+  EXPECT_EQ(changes->Descriptor(), changes->Descriptor()) << "one descriptor for the process";
+  EXPECT_EQ(changes->TakeChange(), DeviceChange::kNone);
+}
+
 }  // namespace
 }  // namespace kelvo
