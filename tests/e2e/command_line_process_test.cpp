@@ -199,6 +199,19 @@ TEST_F(CommandLineProcess, IncompleteLibraryEndsWith30) {
   EXPECT_EQ(Kelvo({"x", "on"}, folder / "kelvousb-c"), 30);
 }
 
+// The window and its toolkit live in a module that only window mode opens.
+TEST_F(CommandLineProcess, CommandLineNeverLoadsTheWindowModule) {
+  Sim({"add", "Büro-KL3"});
+  std::vector<std::string> env = Env();
+  env.push_back("LD_DEBUG=files");
+  const ProcessResult r =
+      RunProcess((kBin / "kelvousb-c").string(), {"Büro-KL3", "status"}, env, dir_.string());
+  EXPECT_EQ(r.exitCode, 10);
+  EXPECT_NE(r.errors.find("libSimpleIO-UM.so"), std::string::npos) << "the loader reports here";
+  EXPECT_EQ(r.errors.find("kelvousb-c-window"), std::string::npos);
+  EXPECT_EQ(r.errors.find("libQt6"), std::string::npos);
+}
+
 // No display server behind either variable: a build with the window says
 // which it tried, one without says how the command line is used.
 TEST_F(CommandLineProcess, WindowModeWithoutAWindowSaysSoAndEndsWith1) {

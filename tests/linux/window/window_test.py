@@ -17,7 +17,7 @@ os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
 os.environ["QT_QPA_PLATFORM"] = "xcb"
 os.environ.pop("WAYLAND_DISPLAY", None)
 
-from atspi_window import Boxes, Window, wait_for  # noqa: E402
+from atspi_window import Boxes, Window, wait_for, walk  # noqa: E402
 
 WELCOME = ["-" * 35,
            "2 Kelvo-USB Type-C gefunden",
@@ -84,11 +84,20 @@ def check_switching(window, boxes):
 def check_reset_countdown(window, boxes):
     window.press("EIN")
     wait_for("box 0 on", lambda: boxes.pins(0) == "1 0")
+    commands = window.find("panel", "Befehle")
+    reset = [n for n in walk(commands) if n.getRoleName() == "push button"][3]
     window.press("RESET")
     wait_for("box 0 off", lambda: boxes.pins(0) == "0 0")
-    wait_for("the countdown", lambda: re.search(r"\d", window.find("push button", None, None).name)
-             or True)
-    wait_for("box 0 back on", lambda: boxes.pins(0) == "1 0", 12)
+    captions = []
+    end = time.monotonic() + 12
+    while time.monotonic() < end and not (captions and captions[-1] == "RESET"):
+        if not captions or captions[-1] != reset.name:
+            captions.append(reset.name)
+        time.sleep(0.05)
+    counted = [c for c in captions if c.isdigit()]
+    assert counted == sorted(counted, reverse=True) and {"4", "3", "2", "1"} <= set(counted), captions
+    assert captions[-1] == "RESET", captions
+    wait_for("box 0 back on", lambda: boxes.pins(0) == "1 0", 5)
     calls = [line.split(" ", 1) for line in boxes.journal()]
     off = next(int(t) for t, call in calls if call.startswith("ClearPin(3)"))
     on = [int(t) for t, call in calls if call.startswith("SetPin(3)")][-1]

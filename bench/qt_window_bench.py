@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""Speed of the Linux window, read from outside through the accessibility bus
+on a screen and session bus of its own (the window tests' fixture):
+  start    from launching kelvousb-c to its window listing 8 simulated boxes,
+           beside an empty Qt window started and found the same way;
+  scan     one "HID-Init" scan of 16 boxes, from the click to the log's last
+           line of the scan, beside the span of its library calls in the
+           simulator's journal (first to last call, 1 ms steps);
+  hot-plug from `simpleio-sim add` returning to the new row in the list.
+Medians of RUNS runs.   bench/qt_window_bench.py BUILD_DIR [RUNS]"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "linux", "window"))
+BUILD = os.path.abspath(sys.argv[1])
+RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+BIN = os.path.join(BUILD, "bin")
+FIXTURE = os.path.join(ROOT, "testing", "linux", "qt_ui_fixture.sh")
+
+state = tempfile.mkdtemp(prefix="kelvo-qt-bench.")
+subprocess.run([FIXTURE, "start", state], check=True)
+try:
+    for line in open(os.path.join(state, "env"), encoding="utf-8"):
+        name, _, value = line.strip().partition("=")
+        os.environ[name] = value
+    os.environ.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    os.environ.pop("WAYLAND_DISPLAY", None)
+    import pyatspi  # noqa: E402  (needs the bus address above)
+    from atspi_window import Boxes, walk  # noqa: E402
+
+    boxes = Boxes(os.path.join(BIN, "simpleio-sim"), os.path.join(state, "bus"))
+    os.environ.update(boxes.env)
+
+    def application(pid):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.get_process_id() == pid:
+                return app
+        return None
+
+    def poll(probe, timeout=20.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                found = probe()
+                if found:
+                    return found
+            except Exception:
+                pass
+            time.sleep(0.002)
+        raise AssertionError("timed out")
+
+    def rows(app):
+        for node in walk(app):
+            if node.getRoleName() == "list":
+                return [node.getChildAtIndex(i).name for i in range(node.childCount)]
+        return []
+
+    def time_start(program, shown):
+        started = time.monotonic()
+        process = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        app = poll(lambda: application(process.pid))
+        poll(lambda: shown(app))
+        elapsed = time.monotonic() - started
+        process.kill()
+        process.wait()
+        return 1000 * elapsed
+
+    def window_named(name):
+        return lambda app: any(app.getChildAtIndex(i).name == name for i in range(app.childCount))
+
+    def fresh_bus(count):
+        boxes.run("reset")
+        for i in range(count):
+            boxes.run("add", f"Box{i}")
+
+    fresh_bus(8)
+    empty, window = [], []
+    for _ in range(RUNS):
+        empty.append(time_start(os.path.join(BIN, "empty-qt-window"), window_named("empty window")))
+        window.append(time_start(os.path.join(BIN, "kelvousb-c"), lambda app: len(rows(app)) == 8))
+
+    fresh_bus(16)
+    process = subprocess.Popen([os.path.join(BIN, "kelvousb-c")], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    app = poll(lambda: application(process.pid))
+    poll(lambda: len(rows(app)) == 16)
+    memo = next(n for n in walk(app) if n.getRoleName() == "text" and n.name == "Memo1")
+    button = next(n for n in walk(app) if n.getRoleName() == "push button" and n.name == "HID-Init")
+
+    def log_length():
+        return memo.queryText().characterCount
+
+    scans, spans = [], []
+    for _ in range(RUNS):
+        before = log_length()
+        started = time.monotonic()
+        button.queryAction().doAction(0)
+        # The scan writes its lines in one go; it is over at the log's last
+        # change once the log has stayed as it is for 150 ms.
+        poll(lambda: log_length() > before)
+        last, stable_since = log_length(), time.monotonic()
+        while time.monotonic() - stable_since < 0.15:
+            now = log_length()
+            if now != last:
+                last, stable_since = now, time.monotonic()
+            time.sleep(0.002)
+        scans.append(1000 * (stable_since - started))
+        journal = boxes.journal()
+        first = max(i for i, line in enumerate(journal) if " InitMCP2200(" in line)
+        spans.append(int(journal[-1].split()[0]) - int(journal[first].split()[0]))
+
+    plugs = []
+    for run in range(RUNS):
+        count = len(rows(app))
+        boxes.run("add", f"Neu{run}")
+        added = time.monotonic()
+        poll(lambda: len(rows(app)) == count + 1, 5)
+        plugs.append(1000 * (time.monotonic() - added))
+    process.kill()
+    process.wait()
+
+    median = statistics.median
+    print(f"empty Qt window shown:              {median(empty):7.1f} ms  ratio 1")
+    print(f"kelvousb-c shown with 8 boxes:      {median(window):7.1f} ms  ratio "
+          f"{median(window) / median(empty):.2f}")
+    print(f"scan of 16 boxes, click to log:     {median(scans):7.1f} ms  ratio to its calls "
+          f"{median(scans) / max(median(spans), 1):.2f}")
+    print(f"  its library calls (journal span): {median(spans):7.1f} ms")
+    print(f"hot-plug, add to new row:           {median(plugs):7.1f} ms  (max {max(plugs):.1f})")
+finally:
+    subprocess.run([FIXTURE, "stop", state], check=False)
