@@ -105,6 +105,7 @@ void WidgetBackend::FormCreated(const Form& form) {
   events.closeRequested = [this] { Deliver(CloseInput{}); };
   events.resized = [this](int width, int height) { Resized(width, height); };
   events.pointerMoved = [this] { PointerMoved(); };
+  events.tabPressed = [this](bool backwards) { Deliver(TabInput{backwards}); };
   window_ = std::make_unique<QtFormWindow>(form, fonts_.For(form.FormFont()), std::move(events));
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -40,6 +41,18 @@ class QtFormWindow::ClientWidget final : public QWidget {
   void mouseMoveEvent(QMouseEvent*) override { events_.pointerMoved(); }
   void leaveEvent(QEvent*) override { events_.pointerMoved(); }
   void enterEvent(QEnterEvent*) override { events_.pointerMoved(); }
+  // Focus moves are the model's, from the bare form too.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        events_.tabPressed(key->key() == Qt::Key_Backtab ||
+                           (key->modifiers() & Qt::ShiftModifier) != 0);
+        return true;
+      }
+    }
+    return QWidget::event(event);
+  }
 
  private:
   FormWindowEvents& events_;

@@ -22,6 +22,8 @@ struct FormWindowEvents {
   std::function<void(int width, int height)> resized;
   // Pointer moves over the client area and the pointer leaving it.
   std::function<void()> pointerMoved;
+  // Tab (or Shift+Tab) while no control has the focus.
+  std::function<void(bool backwards)> tabPressed;
 };
 
 class QtFormWindow {
