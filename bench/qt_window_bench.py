@@ -3,11 +3,11 @@
 on a screen and session bus of its own (the window tests' fixture):
   start    from launching kelvousb-c to its window listing 8 simulated boxes,
            beside an empty Qt window started and found the same way;
-  scan     one "HID-Init" scan of 16 boxes, from the click to the log's last
-           line of the scan, beside the span of its library calls in the
-           simulator's journal (first to last call, 1 ms steps);
-  hot-plug from `simpleio-sim add` returning to the new row in the list.
-Medians of RUNS runs.   bench/qt_window_bench.py BUILD_DIR [RUNS]"""
+  hot-plug from starting `simpleio-sim add` to the new row in the list.
+Medians of RUNS runs.   bench/qt_window_bench.py BUILD_DIR [RUNS]
+The scan of 16 boxes is timed in one process by qt_scan_bench (from a click
+through the accessibility bus, the button's press action would animate it for
+100 ms first)."""
 import os
 import statistics
 import subprocess
@@ -57,11 +57,17 @@ try:
             time.sleep(0.002)
         raise AssertionError("timed out")
 
-    def rows(app):
-        for node in walk(app):
-            if node.getRoleName() == "list":
-                return [node.getChildAtIndex(i).name for i in range(node.childCount)]
-        return []
+    lists = {}
+
+    def listing(app):
+        """The window's list, looked up once per process: walking the whole
+        tree on every poll would cost more than what is measured."""
+        if app not in lists:
+            lists[app] = next(n for n in walk(app) if n.getRoleName() == "list")
+        return lists[app]
+
+    def row_count(app):
+        return listing(app).childCount
 
     def time_start(program, shown):
         started = time.monotonic()
@@ -72,6 +78,14 @@ try:
         process.kill()
         process.wait()
         return 1000 * elapsed
+
+    def listed_window(count):
+        def shown(app):
+            if not window_named("KelvoUSB-C")(app):
+                return False
+            assert row_count(app) == count, "shown before its rows"
+            return True
+        return shown
 
     def window_named(name):
         return lambda app: any(app.getChildAtIndex(i).name == name for i in range(app.childCount))
@@ -85,44 +99,21 @@ try:
     empty, window = [], []
     for _ in range(RUNS):
         empty.append(time_start(os.path.join(BIN, "empty-qt-window"), window_named("empty window")))
-        window.append(time_start(os.path.join(BIN, "kelvousb-c"), lambda app: len(rows(app)) == 8))
+        # The window shows once its first scan is done and listed, so both
+        # are found the same way: by their window on the bus.
+        window.append(time_start(os.path.join(BIN, "kelvousb-c"), listed_window(8)))
 
     fresh_bus(16)
     process = subprocess.Popen([os.path.join(BIN, "kelvousb-c")], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     app = poll(lambda: application(process.pid))
-    poll(lambda: len(rows(app)) == 16)
-    memo = next(n for n in walk(app) if n.getRoleName() == "text" and n.name == "Memo1")
-    button = next(n for n in walk(app) if n.getRoleName() == "push button" and n.name == "HID-Init")
-
-    def log_length():
-        return memo.queryText().characterCount
-
-    scans, spans = [], []
-    for _ in range(RUNS):
-        before = log_length()
-        started = time.monotonic()
-        button.queryAction().doAction(0)
-        # The scan writes its lines in one go; it is over at the log's last
-        # change once the log has stayed as it is for 150 ms.
-        poll(lambda: log_length() > before)
-        last, stable_since = log_length(), time.monotonic()
-        while time.monotonic() - stable_since < 0.15:
-            now = log_length()
-            if now != last:
-                last, stable_since = now, time.monotonic()
-            time.sleep(0.002)
-        scans.append(1000 * (stable_since - started))
-        journal = boxes.journal()
-        first = max(i for i, line in enumerate(journal) if " InitMCP2200(" in line)
-        spans.append(int(journal[-1].split()[0]) - int(journal[first].split()[0]))
-
+    poll(lambda: row_count(app) == 16)
     plugs = []
     for run in range(RUNS):
-        count = len(rows(app))
-        boxes.run("add", f"Neu{run}")
+        count = row_count(app)
         added = time.monotonic()
-        poll(lambda: len(rows(app)) == count + 1, 5)
+        boxes.run("add", f"Neu{run}")
+        poll(lambda: row_count(app) == count + 1, 5)
         plugs.append(1000 * (time.monotonic() - added))
     process.kill()
     process.wait()
@@ -131,9 +122,6 @@ try:
     print(f"empty Qt window shown:              {median(empty):7.1f} ms  ratio 1")
     print(f"kelvousb-c shown with 8 boxes:      {median(window):7.1f} ms  ratio "
           f"{median(window) / median(empty):.2f}")
-    print(f"scan of 16 boxes, click to log:     {median(scans):7.1f} ms  ratio to its calls "
-          f"{median(scans) / max(median(spans), 1):.2f}")
-    print(f"  its library calls (journal span): {median(spans):7.1f} ms")
     print(f"hot-plug, add to new row:           {median(plugs):7.1f} ms  (max {max(plugs):.1f})")
 finally:
     subprocess.run([FIXTURE, "stop", state], check=False)

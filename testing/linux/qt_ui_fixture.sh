@@ -33,7 +33,7 @@ case "${1:-}" in
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
     display=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
       read -r -t 0.1 display <&3 && break
     done
     exec 3<&-

@@ -46,20 +46,23 @@ void QtListBox::ShowPendingChanges() {
   ShowRows();
 }
 
-// Rows added behind the shown ones are appended; any other change refills
-// the list.
+// The widget's items are brought to the model's rows in place: a changed
+// text is set, rows beyond the old count are added, surplus ones removed. A
+// rescan that finds the same boxes then changes no item at all (each item
+// change costs a repaint and a notice to the accessibility bus).
 void QtListBox::ShowRows() {
   const QSignalBlocker quiet(widget_);
   const std::vector<std::u16string>& rows = list_.Rows();
-  const bool appended =
-      shown_.size() <= rows.size() && std::equal(shown_.begin(), shown_.end(), rows.begin());
-  if (!appended) {
-    widget_->clear();
-    shown_.clear();
+  const std::size_t kept = std::min(shown_.size(), rows.size());
+  for (std::size_t i = 0; i < kept; ++i) {
+    if (shown_[i] != rows[i]) widget_->item(static_cast<int>(i))->setText(ToDisplayText(rows[i]));
   }
-  for (std::size_t i = shown_.size(); i < rows.size(); ++i) {
+  for (std::size_t i = kept; i < rows.size(); ++i) {
     auto* item = new QListWidgetItem(ToDisplayText(rows[i]), widget_);
     if (list_.RowHeight() > 0) item->setSizeHint(QSize(0, list_.RowHeight()));
+  }
+  while (widget_->count() > static_cast<int>(rows.size())) {
+    delete widget_->takeItem(widget_->count() - 1);
   }
   shown_ = rows;
   ShowSelection();
@@ -72,16 +75,13 @@ void QtListBox::ShowSelection() {
   const auto mode = list_.MultiSelect() ? QAbstractItemView::ExtendedSelection
                                         : QAbstractItemView::SingleSelection;
   if (widget_->selectionMode() != mode) widget_->setSelectionMode(mode);
-  widget_->clearSelection();
   for (int row = 0; row < list_.RowCount(); ++row) {
-    if (list_.IsSelected(row)) widget_->item(row)->setSelected(true);
+    QListWidgetItem* item = widget_->item(row);
+    if (item->isSelected() != list_.IsSelected(row)) item->setSelected(list_.IsSelected(row));
   }
-  if (list_.CurrentRow() >= 0) {
-    widget_->setCurrentRow(list_.CurrentRow(), QItemSelectionModel::NoUpdate);
-    widget_->scrollToItem(widget_->item(list_.CurrentRow()));
-  } else {
-    widget_->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-  }
+  if (widget_->currentRow() == list_.CurrentRow()) return;
+  widget_->setCurrentRow(list_.CurrentRow(), QItemSelectionModel::NoUpdate);
+  if (list_.CurrentRow() >= 0) widget_->scrollToItem(widget_->item(list_.CurrentRow()));
 }
 
 bool QtListBox::OnEvent(QObject* watched, QEvent* event) {

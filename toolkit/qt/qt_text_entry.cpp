@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 
 #include "toolkit/qt/qt_text.h"
 
@@ -103,6 +104,7 @@ void QtMemo::ShowPendingChanges() {
 // rewrites the text. The newest line stays in view.
 void QtMemo::ShowLines() {
   const std::vector<std::u16string>& lines = memo_.Lines();
+  if (lines == shown_ && !widget_->document()->isEmpty()) return;
   const bool appended = !shown_.empty() && shown_.size() <= lines.size() &&
                         std::equal(shown_.begin(), shown_.end(), lines.begin());
   if (appended) {
