@@ -48,7 +48,16 @@ case "${1:-}" in
       echo "DISPLAY=:$display"
       echo "DBUS_SESSION_BUS_ADDRESS=$bus"
     } >"$state/env"
-    sleep 1
+    # A program started before the accessibility bus answers stays off it.
+    for _ in $(seq 300); do
+      if DBUS_SESSION_BUS_ADDRESS="$bus" dbus-send --session --print-reply --dest=org.a11y.Bus \
+           /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
+        exit 0
+      fi
+      sleep 0.1
+    done
+    echo "qt window fixture: the accessibility bus did not start" >&2
+    exit 1
     ;;
   stop)
     state=$2

@@ -88,11 +88,15 @@ def check_reset_countdown(window, boxes):
     reset = [n for n in walk(commands) if n.getRoleName() == "push button"][3]
     window.press("RESET")
     wait_for("box 0 off", lambda: boxes.pins(0) == "0 0")
+    # The caption counts down once a second, then reads RESET again.
     captions = []
     end = time.monotonic() + 12
-    while time.monotonic() < end and not (captions and captions[-1] == "RESET"):
-        if not captions or captions[-1] != reset.name:
-            captions.append(reset.name)
+    while time.monotonic() < end:
+        caption = reset.name
+        if not captions or captions[-1] != caption:
+            captions.append(caption)
+        if caption == "RESET" and any(c.isdigit() for c in captions):
+            break
         time.sleep(0.05)
     counted = [c for c in captions if c.isdigit()]
     assert counted == sorted(counted, reverse=True) and {"4", "3", "2", "1"} <= set(counted), captions
