@@ -11,6 +11,7 @@ build=$(cd "${1:?usage: $0 WIN64_BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-40}
 bin=$build/bin
 source "$(dirname "$0")/../testing/wine/wine_env.sh"
+source "$(dirname "$0")/bench_figures.sh"
 
 state=$(mktemp -d /tmp/kelvo-wine-bench.XXXXXX)
 trap 'kelvo_wine_stop "$state"' EXIT
@@ -26,10 +27,8 @@ time_one_run() {
   start=$(date +%s%N)
   "$@" </dev/null >/dev/null 2>&1 || true
   end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1000000 }'
+  milliseconds $((end - start))
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 code=0
 "$KELVO_WINE" "$bin/KelvoUSB-C.exe" ALL off >/dev/null 2>&1 || code=$?
@@ -45,10 +44,9 @@ for ((run = 0; run < runs; run++)); do
   no_library+=("$(time_one_run "$KELVO_WINE" "$bin/KelvoUSB-C.exe" ALL toggle)")
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-trivial_median=$(printf '%s\n' "${trivial[@]}" | median)
-program_median=$(printf '%s\n' "${program[@]}" | median)
-no_library_median=$(printf '%s\n' "${no_library[@]}" | median)
+trivial_median=$(median_of "${trivial[@]}")
+program_median=$(median_of "${program[@]}")
+no_library_median=$(median_of "${no_library[@]}")
 echo "runs each:                                $runs"
 echo "do-nothing.exe, median:                   $trivial_median ms"
 echo "KelvoUSB-C.exe ALL off (8 boxes), median: $program_median ms, ratio $(ratio "$program_median" "$trivial_median")"

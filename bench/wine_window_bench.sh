@@ -20,6 +20,7 @@ state=$(mktemp -d /tmp/kelvo-window-bench.XXXXXX)
 trap '"$here/../testing/wine/ui_fixture.sh" stop "$state"' EXIT
 "$here/../testing/wine/ui_fixture.sh" start "$state" "$bin"
 source "$here/../testing/wine/wine_env.sh"
+source "$here/bench_figures.sh"
 kelvo_wine_env "$state"
 export SIMPLEIO_SIM_BUS="Z:${state//\//\\}\\bus"
 wine_run() { "$KELVO_WINE" "$@" </dev/null 2>/dev/null; }
@@ -31,9 +32,6 @@ fresh_bus() {
 }
 
 now_ns() { date +%s%N; }
-milliseconds() { awk -v ns="$1" 'BEGIN { printf "%.1f\n", ns / 1000000 }'; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # Milliseconds from the launch of "$@" until the driver call in $wait_for
 # returns; then the program is closed and waited for.
@@ -75,10 +73,10 @@ done
 driver close >/dev/null
 wait "$program" || true
 
-empty_median=$(printf '%s\n' "${empty[@]}" | median)
-window_median=$(printf '%s\n' "${window[@]}" | median)
-scan_median=$(printf '%s\n' "${scans[@]}" | median)
-calls_median=$(printf '%s\n' "${calls[@]}" | median)
+empty_median=$(median_of "${empty[@]}")
+window_median=$(median_of "${window[@]}")
+scan_median=$(median_of "${scans[@]}")
+calls_median=$(median_of "${calls[@]}")
 echo "runs each:                                      $runs"
 echo "empty window shown (empty-window.exe), median:  $empty_median ms"
 echo "KelvoUSB-C.exe shown with 8 boxes listed:       $window_median ms, ratio $(ratio "$window_median" "$empty_median")"
