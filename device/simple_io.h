@@ -18,6 +18,13 @@ class SimpleIo {
   // Enumerates the chips with this vendor and product ID. Result unused.
   virtual std::int32_t InitMCP2200(std::int32_t vendorId, std::int32_t productId) = 0;
   // Connection query of the selected device. Result unused.
+  //
+  // The bare IsConnected() calls all over cli/ and ui/, whose results are
+  // thrown away, are not leftovers: each one is a step of the call sequence
+  // that the library sees (before and after a selection, around a switch),
+  // the sequence that the journal of the simulated boxes shows and that the
+  // tests pin call by call. Removing or moving one changes what a real
+  // box's library is asked, in which order.
   virtual std::int32_t IsConnected() = 0;
   // Number of chips found by the last enumeration; 0 or less means none.
   virtual std::int32_t GetNoOfDevices() = 0;
