@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Fails when a binary that ships holds a symbol of the test support: the
+# recording wrapper, the virtual clock, the fake and emulated boxes, the
+# forwarding access library, the temporary folders, the headless backend.
+# A binary without a symbol table fails too, since it could hide them: the
+# program's entry into its run (RunProgram) must be there to be seen.
+#   scripts/check-shipped-symbols.sh NM BINARY
+set -euo pipefail
+nm_tool=${1:?usage: $0 NM BINARY}
+binary=${2:?usage: $0 NM BINARY}
+
+symbols=$("$nm_tool" -C "$binary" 2>/dev/null || true)
+if ! grep -q 'kelvo::RunProgram' <<<"$symbols"; then
+  echo "$binary: no symbol table to check (kelvo::RunProgram not found)" >&2
+  exit 1
+fi
+test_support='RecordingSimpleIo|VirtualClock|FakeBox|ForwardingSimpleIo|Emulated(Mcp2200|HidBus|Box)|TempFolder|HeadlessBackend|toolkit::headless::'
+if found=$(grep -E "$test_support" <<<"$symbols"); then
+  echo "$binary holds test support:" >&2
+  head -20 <<<"$found" >&2
+  exit 1
+fi
+echo "$binary: $(wc -l <<<"$symbols") symbols, none of the test support"
