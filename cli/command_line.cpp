@@ -38,8 +38,6 @@ std::int32_t Enumerate(SimpleIo& io) {
   return io.GetNoOfDevices();
 }
 
-enum class SwitchDirection { kOn, kOff };
-
 // Every connected box, in enumeration order; a box that cannot be selected
 // is passed over. With `clock`, waits after each box switched on.
 void SwitchAllBoxes(SimpleIo& io, SwitchDirection direction, Clock* staggerClock) {
@@ -50,7 +48,7 @@ void SwitchAllBoxes(SimpleIo& io, SwitchDirection direction, Clock* staggerClock
     io.IsConnected();
     if (selected == 0) {
       io.IsConnected();
-      direction == SwitchDirection::kOn ? SwitchOn(io) : SwitchOff(io);
+      Switch(io, direction);
     }
     io.IsConnected();
     if (selected == 0 && staggerClock != nullptr) staggerClock->Sleep(kSwitchOnStaggerMs);
@@ -62,7 +60,7 @@ void SwitchOneBox(SimpleIo& io, SwitchDirection direction, std::u16string_view a
   const DeviceIndex index = FindDeviceByAlias(io, alias);
   if (io.SelectDevice(index) == 0) {
     io.IsConnected();
-    direction == SwitchDirection::kOn ? SwitchOn(io) : SwitchOff(io);
+    Switch(io, direction);
   }
   io.IsConnected();
 }

@@ -12,6 +12,14 @@ void SwitchOff(SimpleIo& io) {
   io.ClearPin(kCompanionPin);
 }
 
+void Switch(SimpleIo& io, SwitchDirection direction) {
+  if (direction == SwitchDirection::kOn) {
+    SwitchOn(io);
+  } else {
+    SwitchOff(io);
+  }
+}
+
 bool IsSwitchedOn(SimpleIo& io) {
   const std::int32_t switchPin = io.ReadPinValue(kSwitchPin);
   const std::int32_t companionPin = io.ReadPinValue(kCompanionPin);

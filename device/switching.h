@@ -15,6 +15,10 @@ inline constexpr std::int32_t kCompanionPin = 4;
 void SwitchOn(SimpleIo& io);
 // ClearPin(3), ClearPin(4).
 void SwitchOff(SimpleIo& io);
+
+enum class SwitchDirection { kOn, kOff };
+// SwitchOn or SwitchOff.
+void Switch(SimpleIo& io, SwitchDirection direction);
 // ReadPinValue(3), ReadPinValue(4): true only for exactly 1 and 0.
 bool IsSwitchedOn(SimpleIo& io);
 // ReadPinValue(3) only: u"ON" for any non-zero value, u"OFF" for 0.

@@ -22,22 +22,21 @@ class BusyScope {
 }  // namespace
 
 Application::Application(Backend& backend, Clock& clock)
-    : backend_(backend), clock_(clock), hints_(backend, clock) {
+    : backend_(backend), clock_(clock, backend), hints_(backend, clock_) {
   backend_.Connect(*this);
 }
 
 Application::~Application() = default;
 
 ModalResult Application::MessageDlg(std::u16string text, DialogType type, DialogButtons buttons) {
-  const MessageForm form = BuildMessageForm(std::move(text), type, buttons, useTaskDialogs_);
+  const MessageForm form = BuildMessageForm(std::move(text), type, buttons);
   return backend_.ShowMessageForm(form);
 }
 
-int Application::Run() {
-  if (mainForm_ == nullptr) return kExitWindowClosed;
+void Application::Run() {
+  if (mainForm_ == nullptr) return;
   mainForm_->Show();
   backend_.RunEventLoop();
-  return kExitWindowClosed;
 }
 
 void Application::Deliver(const InputEvent& event) {

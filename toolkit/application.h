@@ -15,14 +15,12 @@
 #include "toolkit/hint_engine.h"
 #include "toolkit/input_event.h"
 #include "toolkit/message_form.h"
+#include "toolkit/painting_clock.h"
 
 namespace kelvo::toolkit {
 
 class Control;
 class Form;
-
-// The process exit code when the main window has closed.
-inline constexpr int kExitWindowClosed = 0;
 
 class Application final : public EventLoopHost {
  public:
@@ -32,7 +30,10 @@ class Application final : public EventLoopHost {
   Application& operator=(const Application&) = delete;
 
   Backend& GetBackend() const { return backend_; }
-  Clock& GetClock() const { return clock_; }
+  // The clock given to the constructor, except that each blocking wait
+  // first has the backend paint what has changed: the one clock that the
+  // forms, their timers and their handlers use.
+  Clock& GetClock() { return clock_; }
 
   const std::u16string& Title() const { return title_; }
   void SetTitle(std::u16string title) { title_ = std::move(title); }
@@ -48,8 +49,9 @@ class Application final : public EventLoopHost {
   void SetHintHidePauseMs(std::uint32_t ms) { hints_.SetHidePauseMs(ms); }
   const HintEngine& Hints() const { return hints_; }
 
-  // Whether message boxes ask for the system's task dialog (the default)
-  // rather than the toolkit's own message form.
+  // Whether message boxes would ask for the system's task dialog (the
+  // default). No backend draws one: every message box is the toolkit's own
+  // message form, whatever this says.
   bool UseTaskDialogs() const { return useTaskDialogs_; }
   void SetUseTaskDialogs(bool use) { useTaskDialogs_ = use; }
 
@@ -58,9 +60,9 @@ class Application final : public EventLoopHost {
 
   // The first form created; nullptr when there is none.
   Form* MainForm() const { return mainForm_; }
-  // Shows the main form and serves events until it closes; returns
-  // kExitWindowClosed.
-  int Run();
+  // Shows the main form and serves events until it closes. What the process
+  // then ends with is the program's business, not the toolkit's.
+  void Run();
 
   // EventLoopHost
   void Deliver(const InputEvent& event) override;
@@ -80,7 +82,7 @@ class Application final : public EventLoopHost {
   void FireDueTimers(std::uint64_t nowMs);
 
   Backend& backend_;
-  Clock& clock_;
+  PaintingClock clock_;
   HintEngine hints_;
   std::u16string title_;
   bool mainFormOnTaskbar_ = false;

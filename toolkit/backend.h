@@ -101,6 +101,13 @@ class Backend {
   // input meanwhile.
   virtual ModalResult ShowMessageForm(const MessageForm& form) = 0;
 
+  // Brings every native control up to date with the model and paints the
+  // window now. The model calls it before each blocking wait of a handler
+  // (see PaintingClock): lists and logs may follow the model in one go once
+  // it is done with an event, but during a wait the window must show what
+  // the handler has done so far.
+  virtual void ShowPendingChanges() = 0;
+
   // Serves native input until the host reports Finished().
   virtual void RunEventLoop() = 0;
 };

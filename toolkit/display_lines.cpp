@@ -1,5 +1,7 @@
 #include "toolkit/display_lines.h"
 
+#include <algorithm>
+
 namespace kelvo::toolkit {
 
 std::vector<std::u16string> SplitDisplayLines(std::u16string_view text) {
@@ -14,6 +16,14 @@ std::vector<std::u16string> SplitDisplayLines(std::u16string_view text) {
     }
   }
   return lines;
+}
+
+std::optional<std::size_t> FirstAppended(const std::vector<std::u16string>& shown,
+                                         const std::vector<std::u16string>& now) {
+  if (shown.size() > now.size() || !std::equal(shown.begin(), shown.end(), now.begin())) {
+    return std::nullopt;
+  }
+  return shown.size();
 }
 
 }  // namespace kelvo::toolkit

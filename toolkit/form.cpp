@@ -294,7 +294,7 @@ void Form::OnInput(const DoubleClickInput& input) {
 }
 
 void Form::OnInput(const DeviceChangeInput& input) {
-  if (onDeviceChange) onDeviceChange(input.eventCode);
+  if (onDeviceChange) onDeviceChange(input.kind);
 }
 
 void Form::OnInput(const ResizeInput& input) {

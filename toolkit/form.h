@@ -73,7 +73,9 @@ class Form : public Component {
   std::vector<Control*> FocusOrder() const;
 
   // The innermost showing control at `p` (form client coordinates); nullptr
-  // for the bare form.
+  // for the bare form. The one hit test: every backend asks it with the
+  // pointer's place, rather than the platform's, which would look through
+  // group boxes and labels.
   Control* ControlAt(Point p) const;
   Control* ControlUnderPointer() const { return underPointer_; }
 
@@ -94,7 +96,7 @@ class Form : public Component {
 
   NotifyEvent onCreate;
   NotifyEvent onClose;
-  std::function<void(std::uint32_t eventCode)> onDeviceChange;
+  std::function<void(DeviceChangeKind kind)> onDeviceChange;
 
  private:
   friend class Control;

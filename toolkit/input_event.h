@@ -49,10 +49,14 @@ struct DoubleClickInput {
   ComponentId control = kNoComponent;
   ShiftState shift;
 };
-// The system's device-change notification with its event code; the backend
-// has already run the system's default handling.
+// What a device-change notice from the system says, in the toolkit's own
+// terms; each backend maps its platform's notices onto these.
+enum class DeviceChangeKind { kArrived, kRemoved, kOther };
+
+// The system's device-change notification; the backend has already run the
+// system's default handling.
 struct DeviceChangeInput {
-  std::uint32_t eventCode = 0;
+  DeviceChangeKind kind = DeviceChangeKind::kOther;
 };
 struct ResizeInput {
   int clientWidth = 0;

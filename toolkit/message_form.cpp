@@ -28,14 +28,12 @@ std::vector<MessageButton> ButtonsFor(DialogButtons buttons) {
 
 }  // namespace
 
-MessageForm BuildMessageForm(std::u16string text, DialogType type, DialogButtons buttons,
-                             bool taskDialogStyle) {
+MessageForm BuildMessageForm(std::u16string text, DialogType type, DialogButtons buttons) {
   MessageForm form;
   form.type = type;
   form.title = TitleFor(type);
   form.text = std::move(text);
   form.buttons = ButtonsFor(buttons);
-  form.taskDialogStyle = taskDialogStyle;
   return form;
 }
 

@@ -30,8 +30,6 @@ struct MessageForm {
   std::u16string text;
   std::vector<MessageButton> buttons;
   bool centredOnScreen = true;
-  // The application asked for the system's task dialog instead of this form.
-  bool taskDialogStyle = false;
   // What closing the form by its frame gives.
   ModalResult closeResult = ModalResult::kCancel;
 };
@@ -39,8 +37,7 @@ struct MessageForm {
 // The form for `text` with the toolkit's title for `type` ("Informationen",
 // "Bestätigen") and the buttons of `buttons` ("OK"; "&Ja", "&Nein"), the
 // first one being the default.
-MessageForm BuildMessageForm(std::u16string text, DialogType type, DialogButtons buttons,
-                             bool taskDialogStyle);
+MessageForm BuildMessageForm(std::u16string text, DialogType type, DialogButtons buttons);
 
 // The button Enter / Esc presses; nullptr when the form has none.
 const MessageButton* DefaultButton(const MessageForm& form);

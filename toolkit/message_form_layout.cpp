@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kelvo::toolkit::win32 {
+namespace kelvo::toolkit {
 namespace {
 
 // Dialog units: four to an average character's width, eight to its height.
@@ -57,4 +57,4 @@ MessageFormLayout LayOutMessageForm(const MessageFormMetrics& m) {
   return layout;
 }
 
-}  // namespace kelvo::toolkit::win32
+}  // namespace kelvo::toolkit

@@ -7,7 +7,7 @@
 
 #include "toolkit/geometry.h"
 
-namespace kelvo::toolkit::win32 {
+namespace kelvo::toolkit {
 
 struct MessageFormMetrics {
   Size textSize;                   // the text as it wraps
@@ -29,4 +29,11 @@ constexpr int MessageTextWrapWidth(int screenWidth) { return screenWidth / 2; }
 // The layout of a form with `metrics`; every part lies inside `client`.
 MessageFormLayout LayOutMessageForm(const MessageFormMetrics& metrics);
 
-}  // namespace kelvo::toolkit::win32
+// The top-left corner of a form of `frameSize` centred in `area` (the
+// screen, or the owner window for a form not centred on the screen).
+constexpr Point CentredIn(const Rect& area, const Size& frameSize) {
+  return {area.left + (area.width - frameSize.width) / 2,
+          area.top + (area.height - frameSize.height) / 2};
+}
+
+}  // namespace kelvo::toolkit

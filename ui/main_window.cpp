@@ -2,17 +2,16 @@
 
 namespace kelvo::ui {
 
-std::unique_ptr<TForm1> CreateMainWindow(toolkit::Application& app, SimpleIo& io, Clock& clock,
+std::unique_ptr<TForm1> CreateMainWindow(toolkit::Application& app, SimpleIo& io,
                                          std::u16string versionText) {
   app.SetMainFormOnTaskbar(true);
   app.SetTitle(u"KelvoUSB-C");
-  return std::make_unique<TForm1>(app, io, clock, std::move(versionText));
+  return std::make_unique<TForm1>(app, io, std::move(versionText));
 }
 
-int RunMainWindow(toolkit::Application& app, SimpleIo& io, Clock& clock,
-                  std::u16string versionText) {
-  const std::unique_ptr<TForm1> Form1 = CreateMainWindow(app, io, clock, std::move(versionText));
-  return app.Run();
+void RunMainWindow(toolkit::Application& app, SimpleIo& io, std::u16string versionText) {
+  const std::unique_ptr<TForm1> Form1 = CreateMainWindow(app, io, std::move(versionText));
+  app.Run();
 }
 
 }  // namespace kelvo::ui

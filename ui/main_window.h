@@ -4,7 +4,6 @@
 #include <string>
 
 #include "device/simple_io.h"
-#include "base/clock.h"
 #include "toolkit/application.h"
 #include "ui/tform1.h"
 
@@ -13,12 +12,10 @@ namespace kelvo::ui {
 // Sets the application title and taskbar ownership, then creates Form1,
 // which runs FormCreate's window-mode steps (first scan included). The
 // window is not shown yet.
-std::unique_ptr<TForm1> CreateMainWindow(toolkit::Application& app, SimpleIo& io, Clock& clock,
+std::unique_ptr<TForm1> CreateMainWindow(toolkit::Application& app, SimpleIo& io,
                                          std::u16string versionText);
 
-// CreateMainWindow, then the event loop until the window closes. Returns
-// the process exit code, 0.
-int RunMainWindow(toolkit::Application& app, SimpleIo& io, Clock& clock,
-                  std::u16string versionText);
+// CreateMainWindow, then the event loop until the window closes.
+void RunMainWindow(toolkit::Application& app, SimpleIo& io, std::u16string versionText);
 
 }  // namespace kelvo::ui

@@ -11,7 +11,7 @@ constexpr std::uint32_t kHintHidePauseMs = 100000;
 
 }  // namespace
 
-TForm1::TForm1(toolkit::Application& app, SimpleIo& io, Clock& clock, std::u16string versionText)
+TForm1::TForm1(toolkit::Application& app, SimpleIo& io, std::u16string versionText)
     : toolkit::Form(app, MainFormDesign()),
       StatusBar1(Get<toolkit::StatusBar>("StatusBar1")),
       GroupBox5(Get<toolkit::GroupBox>("GroupBox5")),
@@ -39,7 +39,7 @@ TForm1::TForm1(toolkit::Application& app, SimpleIo& io, Clock& clock, std::u16st
       exit1(GetMenuItem("exit1")),
       TimerReset(GetTimer("TimerReset")),
       io_(io),
-      clock_(clock),
+      clock_(app.GetClock()),
       versionText_(std::move(versionText)) {
   BindHandlers();
   Created();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/simple_io.h"
+#include "device/switching.h"
 #include "base/clock.h"
 #include "toolkit/application.h"
 #include "toolkit/controls.h"
@@ -24,9 +25,10 @@ using toolkit::Component;
 class TForm1 final : public toolkit::Form {
  public:
   // Builds the window from its design, binds the handlers and runs
-  // FormCreate (window mode: hints, version text, first scan). `clock`
-  // serves the blocking waits of the handlers.
-  TForm1(toolkit::Application& app, SimpleIo& io, Clock& clock, std::u16string versionText);
+  // FormCreate (window mode: hints, version text, first scan). The
+  // handlers' blocking waits run on the application's clock, which paints
+  // the window before each wait.
+  TForm1(toolkit::Application& app, SimpleIo& io, std::u16string versionText);
 
   // Creation and closing.
   void FormCreate(Component& sender);
@@ -34,7 +36,7 @@ class TForm1 final : public toolkit::Form {
   void Exit1Click(Component& sender);
 
   // Device list and message log.
-  void WMDeviceChange(std::uint32_t eventCode);
+  void WMDeviceChange(toolkit::DeviceChangeKind kind);
   void Button_HIDInitClick(Component& sender);
   void ListBox_OnClick(Component& sender);
 
@@ -89,6 +91,8 @@ class TForm1 final : public toolkit::Form {
   void BindHandlers();
   // The device index of the current row; -1 when no row is current.
   DeviceIndex CurrentDevice() const;
+  // alle EIN / alle AUS.
+  void SwitchEveryRow(Component& sender, SwitchDirection direction);
   // The end of the countdown: the boxes RESET switched off come back on,
   // in the order they went off.
   void SwitchResetBoxesBackOn(Component& sender);

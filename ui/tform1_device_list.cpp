@@ -5,16 +5,12 @@
 #include "ui/window_texts.h"
 
 namespace kelvo::ui {
-namespace {
-
-constexpr std::uint32_t kDeviceArrived = 0x8000;
-constexpr std::uint32_t kDeviceRemoved = 0x8004;
-
-}  // namespace
 
 // The system's default handling has run already (the backend's part).
-void TForm1::WMDeviceChange(std::uint32_t eventCode) {
-  if (eventCode == kDeviceArrived || eventCode == kDeviceRemoved) Button_HIDInitClick(*this);
+void TForm1::WMDeviceChange(toolkit::DeviceChangeKind kind) {
+  if (kind == toolkit::DeviceChangeKind::kArrived || kind == toolkit::DeviceChangeKind::kRemoved) {
+    Button_HIDInitClick(*this);
+  }
 }
 
 void TForm1::Button_HIDInitClick(Component& sender) {

@@ -39,32 +39,28 @@ void TForm1::Button_AusClick(Component& sender) {
   SetFocus(Button_Ein);
 }
 
-void TForm1::Button_EinClick_alle(Component& sender) {
-  const int rows = ListBox1.RowCount();
-  for (int row = 0; row < rows; ++row) {
-    ListBox1.SetCurrentRow(row);
-    if (io_.SelectDevice(listedBoxes_[static_cast<std::size_t>(row)].device) == 0) {
-      io_.IsConnected();
-      SwitchOn(io_);
-      io_.IsConnected();
-      ListBox_OnClick(sender);
-      SetFocus(Button_Aus_alle);
-    }
-    clock_.Sleep(kSwitchOnStaggerMs);
-  }
-}
+void TForm1::Button_EinClick_alle(Component& sender) { SwitchEveryRow(sender, SwitchDirection::kOn); }
 
 void TForm1::Button_AusClick_alle(Component& sender) {
+  SwitchEveryRow(sender, SwitchDirection::kOff);
+}
+
+// Row by row, each made current first; a row whose selection fails is passed
+// over. Switching on waits after every row, a failed one too, so that the
+// boxes' loads never start at the same instant.
+void TForm1::SwitchEveryRow(Component& sender, SwitchDirection direction) {
+  const bool on = direction == SwitchDirection::kOn;
   const int rows = ListBox1.RowCount();
   for (int row = 0; row < rows; ++row) {
     ListBox1.SetCurrentRow(row);
     if (io_.SelectDevice(listedBoxes_[static_cast<std::size_t>(row)].device) == 0) {
       io_.IsConnected();
-      SwitchOff(io_);
+      Switch(io_, direction);
       io_.IsConnected();
       ListBox_OnClick(sender);
-      SetFocus(Button_Ein_alle);
+      SetFocus(on ? Button_Aus_alle : Button_Ein_alle);
     }
+    if (on) clock_.Sleep(kSwitchOnStaggerMs);
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include "os/windows/module_path.h"
 #include "os/windows/shared_library.h"
-#include "os/windows/wide_text.h"
+#include "base/wide_text.h"
 
 namespace kelvo {
 

@@ -7,7 +7,7 @@
 namespace kelvo {
 
 // Shows the main window in native windows and returns the process exit code
-// when it closes (0).
+// when it closes (kExitWindowClosed).
 int RunMainWindow(SimpleIo& io, const std::u16string& versionText);
 
 }  // namespace kelvo

@@ -9,7 +9,7 @@
 #include "app/windows/window_mode.h"
 #include "os/windows/module_path.h"
 #include "os/windows/tick_clock.h"
-#include "os/windows/wide_text.h"
+#include "base/wide_text.h"
 
 namespace kelvo {
 namespace {

@@ -13,6 +13,7 @@ extern "C" {
 #include <vector>
 
 #include "simpleio/hid/system_hid_bus.h"
+#include "base/wide_text.h"
 #include "text/utf.h"
 
 namespace kelvo::hid {
@@ -25,15 +26,9 @@ constexpr DWORD kWriteTimeoutMs = 1000;
 // The serial number string as the device reports it, at most this long.
 constexpr ULONG kSerialBytes = 256;
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string text = Utf8ToUtf16(utf8);
-  return std::wstring(text.begin(), text.end());
-}
+std::wstring Wide(const std::string& utf8) { return ToWide(Utf8ToUtf16(utf8)); }
 
-std::string Utf8(const wchar_t* wide) {
-  const std::wstring_view text(wide);
-  return Utf16ToUtf8(std::u16string(text.begin(), text.end()));
-}
+std::string Utf8(const wchar_t* wide) { return Utf16ToUtf8(FromWide(wide)); }
 
 class Handle {
  public:
@@ -60,8 +55,7 @@ HANDLE OpenForQuery(const std::wstring& path) {
 std::u16string SerialNumber(HANDLE device) {
   wchar_t serial[kSerialBytes / sizeof(wchar_t)] = {};
   if (!HidD_GetSerialNumberString(device, serial, kSerialBytes - sizeof(wchar_t))) return u"";
-  const std::wstring_view text(serial);
-  return std::u16string(text.begin(), text.end());
+  return FromWide(serial);
 }
 
 struct ReportLengths {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text.h"
 #include "simpleio/sim/bus_file_os.h"
 #include "simpleio/sim/device_change_notice.h"
 #include "simpleio/sim/file_bus_store.h"
@@ -18,8 +19,7 @@ namespace {
 std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    const std::wstring_view argument = argv[i];
-    args.push_back(kelvo::Utf16ToUtf8(std::u16string(argument.begin(), argument.end())));
+    args.push_back(kelvo::Utf16ToUtf8(kelvo::FromWide(argv[i])));
   }
   return args;
 }

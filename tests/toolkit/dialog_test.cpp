@@ -20,7 +20,7 @@ TEST_F(DialogTest, InformationHasItsTitleAndOneOkButtonForEnterAndEsc) {
   EXPECT_EQ(shown.text, u"line 1\r\nline 2");
   EXPECT_EQ(shown.buttons, (std::vector<MessageButton>{{u"OK", ModalResult::kOk, true, true}}));
   EXPECT_TRUE(shown.centredOnScreen);
-  EXPECT_FALSE(shown.taskDialogStyle);
+  EXPECT_EQ(shown.closeResult, ModalResult::kCancel);
 }
 
 TEST_F(DialogTest, ConfirmationHasJaAsDefaultAndNeinForEsc) {
@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{[](headless::HeadlessBackend& s) { s.AnswerNextDialog(ModalResult::kNo); }, 7},
         AnswerCase{[](headless::HeadlessBackend& s) { s.PressEnterInNextDialog(); }, 6},
         AnswerCase{[](headless::HeadlessBackend& s) { s.PressEscInNextDialog(); }, 7},
+        AnswerCase{[](headless::HeadlessBackend& s) { s.PressKeyInNextDialog(u'n'); }, 7},
+        AnswerCase{[](headless::HeadlessBackend& s) { s.PressKeyInNextDialog(u'J'); }, 6},
         AnswerCase{[](headless::HeadlessBackend& s) { s.CloseNextDialog(); }, 2}));
 
 TEST_F(DialogTest, AnsweringWithAButtonTheFormDoesNotHaveIsRefused) {
@@ -57,13 +59,20 @@ TEST_F(DialogTest, AnsweringWithAButtonTheFormDoesNotHaveIsRefused) {
   EXPECT_THROW(app.MessageDlg(u"x", DialogType::kInformation, DialogButtons::kOk), std::logic_error);
 }
 
-TEST_F(DialogTest, TaskDialogStyleIsAskedForUntilSwitchedOff) {
+TEST_F(DialogTest, AKeyThatIsNoAccessKeyDoesNotAnswer) {
+  screen.PressKeyInNextDialog(u'x');
+  EXPECT_THROW(AskYesNo(), std::logic_error);
+}
+
+TEST_F(DialogTest, TaskDialogsAreAskedForUntilSwitchedOffAndTheFormLooksTheSameEitherWay) {
   VirtualClock otherClock;
   headless::HeadlessBackend otherScreen{otherClock};
   Application fresh{otherScreen, otherClock};
   EXPECT_TRUE(fresh.UseTaskDialogs());
   fresh.MessageDlg(u"x", DialogType::kInformation, DialogButtons::kOk);
-  EXPECT_TRUE(otherScreen.Dialogs()[0].form.taskDialogStyle);
+  app.MessageDlg(u"x", DialogType::kInformation, DialogButtons::kOk);
+  EXPECT_EQ(otherScreen.Dialogs()[0].form.buttons, screen.Dialogs()[0].form.buttons);
+  EXPECT_EQ(otherScreen.Dialogs()[0].form.title, screen.Dialogs()[0].form.title);
 }
 
 }  // namespace

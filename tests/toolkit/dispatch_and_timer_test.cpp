@@ -53,10 +53,30 @@ TEST_F(DispatchTest, InputDuringABlockingWaitIsHandledAfterTheHandler) {
 }
 
 TEST_F(DispatchTest, DeviceChangeDuringAWaitWaitsForTheHandler) {
-  form.onDeviceChange = [this](std::uint32_t code) { log.push_back("device " + std::to_string(code)); };
-  hooked.duringSleep = [this] { screen.DeviceChange(0x8000); };
+  form.onDeviceChange = [this](DeviceChangeKind kind) {
+    log.push_back(kind == DeviceChangeKind::kArrived ? "device arrived" : "other device change");
+  };
+  hooked.duringSleep = [this] { screen.DeviceChange(DeviceChangeKind::kArrived); };
   screen.Click("InnerButton");
-  EXPECT_EQ(log, (std::vector<std::string>{"wait starts", "wait ends", "device 32768"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"wait starts", "wait ends", "device arrived"}));
+}
+
+TEST_F(DispatchTest, TheWindowIsPaintedBeforeEachBlockingWaitOfAHandler) {
+  form.Get<Button>("OuterButton").onClick = [this](Component&) {
+    app.GetClock().Sleep(200);
+    app.GetClock().Sleep(30);
+  };
+  screen.Click("OuterButton");
+  EXPECT_EQ(screen.RepaintsAtMs(), (std::vector<std::uint64_t>{0, 200}));
+  EXPECT_EQ(clock.NowMs(), 230u);
+}
+
+TEST_F(DispatchTest, NothingIsPaintedAheadOfTimeWithoutAWait) {
+  screen.Click("OuterButton");
+  tick.SetIntervalMs(1000);
+  tick.SetEnabled(true);
+  screen.Advance(2000);
+  EXPECT_TRUE(screen.RepaintsAtMs().empty());
 }
 
 TEST_F(DispatchTest, TickDueDuringAWaitComesOnceRightAfterIt) {

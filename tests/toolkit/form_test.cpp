@@ -93,12 +93,15 @@ TEST_F(ToolkitTest, DoubleClickReportsTheShiftStateOfItsInputEvent) {
   EXPECT_EQ(shifts, (std::vector<bool>{false, true}));
 }
 
-TEST_F(ToolkitTest, DeviceChangeReachesTheFormWithItsEventCode) {
-  std::vector<std::uint32_t> codes;
-  form->onDeviceChange = [&](std::uint32_t code) { codes.push_back(code); };
-  screen.DeviceChange(0x8004);
-  screen.DeviceChange(0x0007);
-  EXPECT_EQ(codes, (std::vector<std::uint32_t>{0x8004, 0x0007}));
+TEST_F(ToolkitTest, DeviceChangeReachesTheFormWithItsKind) {
+  std::vector<DeviceChangeKind> kinds;
+  form->onDeviceChange = [&](DeviceChangeKind kind) { kinds.push_back(kind); };
+  screen.DeviceChange(DeviceChangeKind::kRemoved);
+  screen.DeviceChange(DeviceChangeKind::kOther);
+  screen.DeviceChange(DeviceChangeKind::kArrived);
+  EXPECT_EQ(kinds, (std::vector<DeviceChangeKind>{DeviceChangeKind::kRemoved,
+                                                  DeviceChangeKind::kOther,
+                                                  DeviceChangeKind::kArrived}));
 }
 
 TEST_F(ToolkitTest, ResizingMovesOnlyTheBottomAlignedControl) {
@@ -123,14 +126,14 @@ TEST_F(ToolkitTest, AutoSizedLabelKeepsItsLeftEdgeWhenItsTextChanges) {
   EXPECT_EQ(screen.Native("InnerLabel").text, u"ON");
 }
 
-TEST_F(ToolkitTest, RunShowsTheWindowServesTheScriptAndReturnsZeroWhenClosed) {
+TEST_F(ToolkitTest, RunShowsTheWindowAndServesTheScriptUntilClosed) {
   int closes = 0;
   form->onClose = [&](Component&) { ++closes; };
   bool shownDuringLoop = false;
   screen.Script({[&](headless::HeadlessBackend& s) { shownDuringLoop = s.Window().shown; },
                  [](headless::HeadlessBackend& s) { s.CloseWindow(); },
                  [](headless::HeadlessBackend&) { FAIL() << "step after the window closed"; }});
-  EXPECT_EQ(app.Run(), 0);
+  app.Run();
   EXPECT_TRUE(shownDuringLoop);
   EXPECT_TRUE(screen.Window().closed);
   EXPECT_EQ(closes, 1);

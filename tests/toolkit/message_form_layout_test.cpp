@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ostream>
 
-namespace kelvo::toolkit::win32 {
+namespace kelvo::toolkit {
 namespace {
 
 bool Inside(const Rect& part, const Size& client) {
@@ -94,4 +94,4 @@ TEST(MessageFormLayout, PutsTheButtonsBelowTheTallerOfIconAndText) {
 }
 
 }  // namespace
-}  // namespace kelvo::toolkit::win32
+}  // namespace kelvo::toolkit

@@ -111,7 +111,7 @@ TEST_F(HelpDialogTest, HelpShowsTheTextInTheInformationFormWithOneOk) {
   EXPECT_TRUE(shown.buttons[0].isDefault);
   EXPECT_TRUE(shown.buttons[0].isCancel);
   EXPECT_TRUE(shown.centredOnScreen);
-  EXPECT_FALSE(shown.taskDialogStyle);
+  EXPECT_FALSE(app.UseTaskDialogs());
   EXPECT_TRUE(io.Calls().empty());
 }
 

@@ -99,7 +99,7 @@ TEST_F(ResetTest, AfterARescanDuringTheCountTheRightBoxComesBackOn) {
   screen.PickRow("ListBox1", 1);
   screen.Click("ButtonReset");
   screen.Advance(2000);
-  screen.DeviceChange(0x8000);
+  screen.DeviceChange(toolkit::DeviceChangeKind::kArrived);
   EXPECT_EQ(CurrentRow(), 0);
   screen.Advance(3100);
   EXPECT_TRUE(IsOn(1));

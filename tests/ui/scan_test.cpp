@@ -107,14 +107,14 @@ TEST_F(ScanTest, UnpluggingTheLastBoxEmptiesTheListAndKeepsTheLastState) {
   SetOn(0, true);
   Open();
   store.bus.chips.clear();
-  screen.DeviceChange(0x8004);
+  screen.DeviceChange(toolkit::DeviceChangeKind::kRemoved);
   EXPECT_TRUE(Rows().empty());
   EXPECT_EQ(Text("Label_Status"), u"ON");
   EXPECT_EQ(Log(), (Lines{u"-----------------------------------", u"0 Kelvo-USB Type-C gefunden"}));
 }
 
 struct DeviceChangeCase {
-  std::uint32_t code;
+  toolkit::DeviceChangeKind kind;
   bool rescans;
 };
 
@@ -123,18 +123,16 @@ class DeviceChangeTest : public WindowTest, public ::testing::WithParamInterface
 TEST_P(DeviceChangeTest, OnlyArrivalAndRemovalRescan) {
   Open();
   AddBoxes({u"Neu"});
-  screen.DeviceChange(GetParam().code);
+  screen.DeviceChange(GetParam().kind);
   EXPECT_EQ(Scans(), GetParam().rescans ? 2u : 1u);
   EXPECT_EQ(Rows(), GetParam().rescans ? Lines{u"Port 0: Neu"} : Lines{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, DeviceChangeTest,
-                         ::testing::Values(DeviceChangeCase{0x8000, true},
-                                           DeviceChangeCase{0x8004, true},
-                                           DeviceChangeCase{0x0007, false},
-                                           DeviceChangeCase{0x8001, false},
-                                           DeviceChangeCase{0x8003, false},
-                                           DeviceChangeCase{0x0018, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DeviceChangeTest,
+    ::testing::Values(DeviceChangeCase{toolkit::DeviceChangeKind::kArrived, true},
+                      DeviceChangeCase{toolkit::DeviceChangeKind::kRemoved, true},
+                      DeviceChangeCase{toolkit::DeviceChangeKind::kOther, false}));
 
 }  // namespace
 }  // namespace kelvo::ui::testing

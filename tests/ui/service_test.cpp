@@ -210,7 +210,7 @@ TEST_F(ConfigTest, AsksWithTheConfirmationForm) {
   EXPECT_TRUE(asked.buttons[0].isDefault);
   EXPECT_EQ(asked.buttons[1].caption, u"&Nein");
   EXPECT_TRUE(asked.centredOnScreen);
-  EXPECT_FALSE(asked.taskDialogStyle);
+  EXPECT_FALSE(app.UseTaskDialogs());
 }
 
 TEST_F(ConfigTest, YesWritesTheConfigurationIntoTheSelectedRowsBox) {

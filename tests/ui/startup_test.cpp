@@ -30,7 +30,7 @@ TEST_F(StartupTest, VersionTextStandsInTheFirstPanelAndTheSecondStaysEmpty) {
 
 TEST_F(StartupTest, OneScanRunsBeforeTheWindowShows) {
   AddBoxes({u"Büro-KL3"});
-  form = CreateMainWindow(app, io, clock, u"V2.4");
+  form = CreateMainWindow(app, io, u"V2.4");
   EXPECT_FALSE(screen.Window().shown);
   EXPECT_EQ(Scans(), 1u);
   EXPECT_EQ(Rows(), Lines{u"Port 0: Büro-KL3"});
@@ -78,7 +78,7 @@ TEST_F(StartupTest, AHintStaysUpForAHundredSeconds) {
   EXPECT_FALSE(screen.Hint().has_value());
 }
 
-TEST_F(StartupTest, RunMainWindowServesEventsAndEndsWithZeroOnExit) {
+TEST_F(StartupTest, RunMainWindowServesEventsUntilExit) {
   AddBoxes({u"A"});
   bool helpShown = false;
   screen.Script({
@@ -89,17 +89,17 @@ TEST_F(StartupTest, RunMainWindowServesEventsAndEndsWithZeroOnExit) {
       },
       [](auto& s) { s.ClickMenu("exit1"); },
   });
-  EXPECT_EQ(RunMainWindow(app, io, clock, u"V2.4"), 0);
+  RunMainWindow(app, io, u"V2.4");
   EXPECT_TRUE(IsOn(0));
   EXPECT_TRUE(helpShown);
   EXPECT_TRUE(screen.Window().closed);
 }
 
-TEST_F(StartupTest, ClosingByTheFrameEndsWithZeroAndSwitchesNothing) {
+TEST_F(StartupTest, ClosingByTheFrameEndsTheLoopAndSwitchesNothing) {
   AddBoxes({u"A"});
   SetOn(0, true);
   screen.Script({[](auto& s) { s.CloseWindow(); }});
-  EXPECT_EQ(RunMainWindow(app, io, clock, u"V2.4"), 0);
+  RunMainWindow(app, io, u"V2.4");
   EXPECT_TRUE(IsOn(0));
   EXPECT_TRUE(screen.Window().closed);
 }

@@ -69,6 +69,16 @@ TEST_F(SwitchTest, AlleEinSwitchesRowsInOrderAndWaits200MsAfterEach) {
   EXPECT_EQ(screen.Focused(), "Button_Aus_alle");
 }
 
+TEST_F(SwitchTest, AlleEinPaintsTheWindowBeforeEachOfItsWaits) {
+  OpenWith({u"A", u"B"});
+  const std::uint64_t start = clock.NowMs();
+  const std::size_t paintsBefore = screen.RepaintsAtMs().size();
+  screen.Click("Button_Ein_alle");
+  const std::vector<std::uint64_t> paints(screen.RepaintsAtMs().begin() + paintsBefore,
+                                          screen.RepaintsAtMs().end());
+  EXPECT_EQ(paints, (std::vector<std::uint64_t>{start, start + 200}));
+}
+
 TEST_F(SwitchTest, AlleEinPassesOverARowWhoseSelectionFailsButStillWaitsForIt) {
   OpenWith({u"A", u"B", u"C"});
   FailSelection(1);

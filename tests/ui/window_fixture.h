@@ -35,7 +35,7 @@ class WindowTest : public ::testing::Test {
 
   // Creates Form1 (FormCreate and its first scan run) and shows it.
   void Open() {
-    form = CreateMainWindow(app, io, clock, u"V2.4");
+    form = CreateMainWindow(app, io, u"V2.4");
     form->Show();
   }
   void AddBoxes(std::initializer_list<std::u16string_view> aliases) {

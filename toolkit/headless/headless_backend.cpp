@@ -94,6 +94,7 @@ void CopyKindSettings(const Control& control, NativeControl& native, std::uint64
 }  // namespace
 
 void HeadlessBackend::FormCreated(const Form& form) {
+  form_ = &form;
   window_ = NativeWindow{};
   window_.caption = form.Caption();
   window_.clientSize = form.ClientSize();
@@ -146,6 +147,7 @@ void HeadlessBackend::FocusChanged(const Form&, const Control* focused) {
 void HeadlessBackend::FormShown(const Form&) { window_.shown = true; }
 
 void HeadlessBackend::FormClosed(const Form&) {
+  form_ = nullptr;
   window_.closed = true;
   window_.shown = false;
   hint_.reset();
@@ -173,24 +175,16 @@ ModalResult HeadlessBackend::ShowMessageForm(const MessageForm& form) {
 }
 
 ModalResult HeadlessBackend::Resolve(const MessageForm& form, const Answer& answer) const {
-  const MessageButton* button = nullptr;
-  switch (answer.kind) {
-    case AnswerKind::kClose:
-      return form.closeResult;
-    case AnswerKind::kEnter:
-      button = DefaultButton(form);
-      break;
-    case AnswerKind::kEsc:
-      button = CancelButton(form);
-      break;
-    case AnswerKind::kButton:
-      for (const MessageButton& b : form.buttons) {
-        if (b.result == answer.result) button = &b;
-      }
-      break;
+  std::optional<ModalResult> result;
+  if (answer.button) {
+    for (std::size_t i = 0; i < form.buttons.size(); ++i) {
+      if (form.buttons[i].result == *answer.button) result = AnswerForButton(form, i);
+    }
+  } else {
+    result = AnswerForKey(form, answer.key, InitiallyFocusedButton(form), answer.character);
   }
-  if (button == nullptr) throw std::logic_error("the message form has no such button");
-  return button->result;
+  if (!result) throw std::logic_error("the message form has no such button or key");
+  return *result;
 }
 
 void HeadlessBackend::RunEventLoop() {
@@ -241,20 +235,10 @@ void HeadlessBackend::MovePointerTo(std::string_view control) {
 }
 
 void HeadlessBackend::MovePointerAt(Point formPoint) {
-  // Hit-testing is the model's; a native backend does the same with the
-  // pointer position converted to form client coordinates.
-  ComponentId hit = kNoComponent;
-  for (ComponentId id : creationOrder_) {
-    const NativeControl& native = controls_.at(id);
-    if (!Showing(native.name)) continue;
-    Point at{native.bounds.left, native.bounds.top};
-    for (ComponentId up = native.parent; up != kNoComponent; up = controls_.at(up).parent) {
-      at.x += controls_.at(up).bounds.left;
-      at.y += controls_.at(up).bounds.top;
-    }
-    if (Rect{at.x, at.y, native.bounds.width, native.bounds.height}.Contains(formPoint)) hit = id;
-  }
-  Send(PointerInput{hit});
+  // The model's hit test, as every backend uses it.
+  if (form_ == nullptr || !window_.shown) throw std::logic_error("the window is not shown");
+  const Control* hit = form_->ControlAt(formPoint);
+  Send(PointerInput{hit != nullptr ? hit->Id() : kNoComponent});
 }
 
 void HeadlessBackend::MovePointerOffControls() { Send(PointerInput{kNoComponent}); }
@@ -263,7 +247,7 @@ void HeadlessBackend::DoubleClick(std::string_view control, ShiftState shift) {
   Send(DoubleClickInput{ShowingControl(control).id, shift});
 }
 
-void HeadlessBackend::DeviceChange(std::uint32_t eventCode) { Send(DeviceChangeInput{eventCode}); }
+void HeadlessBackend::DeviceChange(DeviceChangeKind kind) { Send(DeviceChangeInput{kind}); }
 
 void HeadlessBackend::Resize(Size clientSize) {
   if (window_.resizable) window_.clientSize = clientSize;
@@ -284,17 +268,18 @@ void HeadlessBackend::Advance(std::uint64_t ms) {
 }
 
 void HeadlessBackend::AnswerNextDialog(ModalResult buttonResult) {
-  answers_.push_back({AnswerKind::kButton, buttonResult});
+  answers_.push_back({buttonResult});
 }
 void HeadlessBackend::PressEnterInNextDialog() {
-  answers_.push_back({AnswerKind::kEnter, ModalResult::kNone});
+  answers_.push_back({std::nullopt, MessageFormKey::kEnter});
 }
 void HeadlessBackend::PressEscInNextDialog() {
-  answers_.push_back({AnswerKind::kEsc, ModalResult::kNone});
+  answers_.push_back({std::nullopt, MessageFormKey::kEscape});
 }
-void HeadlessBackend::CloseNextDialog() {
-  answers_.push_back({AnswerKind::kClose, ModalResult::kNone});
+void HeadlessBackend::PressKeyInNextDialog(char16_t character) {
+  answers_.push_back({std::nullopt, MessageFormKey::kCharacter, character});
 }
+void HeadlessBackend::CloseNextDialog() { answers_.push_back({std::nullopt, MessageFormKey::kClose}); }
 
 const NativeControl& HeadlessBackend::Native(std::string_view control) const {
   for (const auto& [id, native] : controls_) {

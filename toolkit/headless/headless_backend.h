@@ -18,6 +18,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/controls.h"
 #include "toolkit/form_design.h"
+#include "toolkit/message_form_keys.h"
 #include "testing/virtual_clock.h"
 
 namespace kelvo::toolkit::headless {
@@ -119,6 +120,8 @@ class HeadlessBackend final : public Backend {
   // A stand-in for Tahoma at 12 px: 6 px per code unit, 14 px high.
   Size MeasureText(const Font& font, std::u16string_view text) override;
   ModalResult ShowMessageForm(const MessageForm& form) override;
+  // The mirror is always current; the call is recorded with its time.
+  void ShowPendingChanges() override { repaintsAtMs_.push_back(clock_.NowMs()); }
   // Runs the scripted steps in order; if the window is still open after
   // the last one, closes it by its frame, as a user would.
   void RunEventLoop() override;
@@ -142,17 +145,21 @@ class HeadlessBackend final : public Backend {
   // The pointer on the menu bar or outside the window.
   void MovePointerOffControls();
   void DoubleClick(std::string_view control, ShiftState shift = {});
-  void DeviceChange(std::uint32_t eventCode);
+  void DeviceChange(DeviceChangeKind kind);
   void Resize(Size clientSize);
   void CloseWindow();
   // Lets `ms` of virtual time pass, firing ticks and hint changes when due.
   void Advance(std::uint64_t ms);
 
-  // How the next message forms are answered, in order. An unanswered form
-  // is closed by its frame.
+  // How the next message forms are answered, in order, by the model's key
+  // rules with the focus on the button that has it when the form opens.
+  // An unanswered form is closed by its frame. Each throws
+  // std::logic_error at the form when the answer does nothing there.
   void AnswerNextDialog(ModalResult buttonResult);
   void PressEnterInNextDialog();
   void PressEscInNextDialog();
+  // A button's access key, typed with or without Alt.
+  void PressKeyInNextDialog(char16_t character);
   void CloseNextDialog();
   const std::vector<DialogRecord>& Dialogs() const { return dialogs_; }
 
@@ -171,13 +178,16 @@ class HeadlessBackend final : public Backend {
   // "" when no control has the focus.
   std::string Focused() const;
   const std::optional<ShownHint>& Hint() const { return hint_; }
+  // When the model asked for the window to be painted (before each
+  // blocking wait), in order.
+  const std::vector<std::uint64_t>& RepaintsAtMs() const { return repaintsAtMs_; }
   std::uint64_t NowMs() const { return clock_.NowMs(); }
 
  private:
-  enum class AnswerKind { kButton, kEnter, kEsc, kClose };
   struct Answer {
-    AnswerKind kind;
-    ModalResult result;
+    std::optional<ModalResult> button;  // a click on the button with this result
+    MessageFormKey key = MessageFormKey::kClose;
+    char16_t character = 0;
   };
 
   NativeControl& Mirror(const Control& control);
@@ -188,6 +198,7 @@ class HeadlessBackend final : public Backend {
 
   VirtualClock& clock_;
   EventLoopHost* host_ = nullptr;
+  const Form* form_ = nullptr;  // the window's model, for the hit test
   NativeWindow window_;
   std::map<ComponentId, NativeControl> controls_;
   std::vector<ComponentId> creationOrder_;
@@ -197,6 +208,7 @@ class HeadlessBackend final : public Backend {
   std::deque<Answer> answers_;
   std::vector<DialogRecord> dialogs_;
   std::vector<Step> script_;
+  std::vector<std::uint64_t> repaintsAtMs_;
 };
 
 }  // namespace kelvo::toolkit::headless

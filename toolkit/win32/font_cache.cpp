@@ -32,7 +32,7 @@ HFONT FontCache::For(const Font& font) {
   description.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
   description.lfCharSet = DEFAULT_CHARSET;
   description.lfQuality = DEFAULT_QUALITY;
-  const std::wstring face = Wide(font.face);
+  const std::wstring face = ToWide(font.face);
   face.copy(description.lfFaceName, std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
   return Keep(key, description);
 }
@@ -57,7 +57,7 @@ HFONT FontCache::Keep(const Key& key, const LOGFONTW& description) {
 }
 
 Size FontCache::Measure(HFONT font, std::u16string_view text) {
-  const std::wstring measured = text.empty() ? std::wstring(L" ") : Wide(text);
+  const std::wstring measured = text.empty() ? std::wstring(L" ") : ToWide(text);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ previous = SelectObject(dc, font);
   RECT box{0, 0, 0, 0};

@@ -26,7 +26,7 @@ DWORD FrameStyle(const Form& form) {
 FormWindow::FormWindow(const Form& form, const DpiScale& scale, HMENU menu,
                        FormWindowEvents& events)
     : events_(events) {
-  RegisterWindowClassOnce({kFormWindowClass, WindowProcedure, 0,
+  RegisterWindowClassOnce({kFormWindowClass, WindowProcedureOf<FormWindow>, 0,
                            ColourIndex(form.Background()), ProgramIcon()});
   const Size client = scale.ToDevice(form.ClientSize());
   const DWORD style = FrameStyle(form);
@@ -34,7 +34,7 @@ FormWindow::FormWindow(const Form& form, const DpiScale& scale, HMENU menu,
   AdjustWindowRectEx(&frame, style, menu != nullptr, 0);
   const int x = form.SystemChoosesPosition() ? CW_USEDEFAULT : 0;
   const int y = form.SystemChoosesPosition() ? CW_USEDEFAULT : 0;
-  const std::wstring caption = Wide(form.Caption());
+  const std::wstring caption = ToWide(form.Caption());
   window_ = OwnedWindow(CreateWindowExW(0, kFormWindowClass, caption.c_str(), style, x, y,
                                         frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                         menu, GetModuleHandleW(nullptr), this));
@@ -109,13 +109,6 @@ LRESULT FormWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK FormWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
-  FormWindow* self = OwnerOf<FormWindow>(window, message, lParam);
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return self->Handle(window, message, wParam, lParam);
 }
 
 }  // namespace kelvo::toolkit::win32

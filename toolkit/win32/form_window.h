@@ -44,7 +44,6 @@ class FormWindow {
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void TrackLeave(bool nonClient) const;
 
   FormWindowEvents& events_;

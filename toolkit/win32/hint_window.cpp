@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/hint_placement.h"
+
 #include "toolkit/win32/window_class.h"
 #include "toolkit/win32/window_names.h"
 
@@ -20,25 +22,24 @@ std::wstring JoinedLines(const std::vector<std::wstring>& lines) {
   return text;
 }
 
-// Below the arrow's tip, clear of the arrow itself; above the pointer when
-// there is no room below.
+// The model's placement, on the pointer's monitor.
 POINT PlaceNear(POINT pointer, SIZE size) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
-  const int below = GetSystemMetrics(SM_CYCURSOR) * 2 / 3;
-  POINT place{pointer.x, pointer.y + below};
-  if (place.y + size.cy > work.bottom) place.y = pointer.y - size.cy - 2;
-  place.x = std::max(std::min(place.x, work.right - size.cx), work.left);
-  place.y = std::max(place.y, work.top);
-  return place;
+  const Point place = PlaceHint({{pointer.x, pointer.y},
+                                 {size.cx, size.cy},
+                                 {work.left, work.top, work.right - work.left, work.bottom - work.top},
+                                 GetSystemMetrics(SM_CYCURSOR)});
+  return {place.x, place.y};
 }
 
 }  // namespace
 
 void HintWindow::MakeWindow(HWND owner) {
-  RegisterWindowClassOnce({kHintWindowClass, WindowProcedure, CS_SAVEBITS, COLOR_INFOBK});
+  RegisterWindowClassOnce(
+      {kHintWindowClass, WindowProcedureOf<HintWindow>, CS_SAVEBITS, COLOR_INFOBK});
   window_ = OwnedWindow(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
                                         kHintWindowClass, L"", WS_POPUP | WS_BORDER, 0, 0, 0, 0,
                                         owner, nullptr, GetModuleHandleW(nullptr), this));
@@ -48,7 +49,7 @@ void HintWindow::Show(HWND owner, const std::vector<std::u16string>& lines, POIN
   if (!window_) MakeWindow(owner);
   if (!window_) return;
   lines_.clear();
-  for (const std::u16string& line : lines) lines_.push_back(Wide(line));
+  for (const std::u16string& line : lines) lines_.push_back(ToWide(line));
   HDC dc = GetDC(window_.Get());
   SIZE text = TextSize(dc);
   ReleaseDC(window_.Get(), dc);
@@ -104,9 +105,7 @@ void HintWindow::Paint(HWND window) {
   EndPaint(window, &paint);
 }
 
-LRESULT CALLBACK HintWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
-  HintWindow* self = OwnerOf<HintWindow>(window, message, lParam);
+LRESULT HintWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCHITTEST:
       return HTTRANSPARENT;
@@ -115,13 +114,10 @@ LRESULT CALLBACK HintWindow::WindowProcedure(HWND window, UINT message, WPARAM w
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-      if (self != nullptr) {
-        self->Paint(window);
-        return 0;
-      }
-      break;
+      Paint(window);
+      return 0;
     case WM_NCDESTROY:
-      if (self != nullptr && self->window_.Get() == window) self->window_.Forget();
+      if (window_.Get() == window) window_.Forget();
       break;
     default:
       break;

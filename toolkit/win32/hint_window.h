@@ -22,9 +22,9 @@ class HintWindow {
   // on the pointer's monitor; the window is owned by `owner`.
   void Show(HWND owner, const std::vector<std::u16string>& lines, POINT pointer);
   void Hide();
+  LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void MakeWindow(HWND owner);
   SIZE TextSize(HDC dc);
   void Paint(HWND window);

@@ -31,7 +31,7 @@ void MenuBar::Insert(std::size_t place) {
   for (std::size_t before = 0; before < place; ++before) {
     if (InMenu(before)) ++position;
   }
-  const std::wstring caption = Wide(items_[place]->Caption());
+  const std::wstring caption = ToWide(items_[place]->Caption());
   InsertMenuW(menu_, position, MF_BYPOSITION | MF_STRING, CommandOf(place), caption.c_str());
 }
 
@@ -43,7 +43,7 @@ void MenuBar::Apply(const MenuItem& item, Aspect aspect, HWND window) {
     if (item.Visible() && !present) Insert(place);
     if (!item.Visible() && present) RemoveMenu(menu_, CommandOf(place), MF_BYCOMMAND);
   } else if (aspect == Aspect::kText && present) {
-    const std::wstring caption = Wide(item.Caption());
+    const std::wstring caption = ToWide(item.Caption());
     ModifyMenuW(menu_, CommandOf(place), MF_BYCOMMAND | MF_STRING, CommandOf(place),
                 caption.c_str());
   }

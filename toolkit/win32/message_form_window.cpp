@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "toolkit/message_form_keys.h"
 #include "toolkit/message_form_layout.h"
 #include "toolkit/win32/owned_window.h"
 #include "toolkit/win32/window_class.h"
@@ -21,20 +22,24 @@ class MessageFormWindow {
       : form_(form), owner_(owner), font_(font) {}
 
   ModalResult Run();
+  LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   MessageFormLayout Measure();
   void Build(const MessageFormLayout& layout);
   HWND AddChild(const wchar_t* className, const std::wstring& text, DWORD style, const Rect& place,
                 int id);
   POINT PlaceOnScreen(SIZE size) const;
   void Paint(HWND window);
-  void Finish(ModalResult result) { result_ = result; }
-  // Enter: the focused button, else the default one.
-  void PressFocusedOrDefault();
-  int DefaultButtonId() const;
+  void Finish(std::optional<ModalResult> result) {
+    if (result) result_ = result;
+  }
+  // The model's answer to a key; false when the key means nothing to it.
+  bool Answered(MessageFormKey key, char16_t character = 0);
+  // A key the model answers rather than the dialog manager.
+  bool HandledKey(const MSG& message);
+  std::optional<std::size_t> FocusedButton() const;
+  int ButtonId(std::size_t index) const { return kFirstMessageButton + static_cast<int>(index); }
 
   const MessageForm& form_;
   HWND owner_;
@@ -60,14 +65,14 @@ MessageFormLayout MessageFormWindow::Measure() {
 
   MessageFormMetrics m;
   m.dialogUnit = DialogUnitOf(dc, metrics);
-  const std::wstring text = Wide(form_.text);
+  const std::wstring text = ToWide(form_.text);
   RECT textBox{0, 0, MessageTextWrapWidth(GetSystemMetrics(SM_CXSCREEN)), 0};
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textBox,
             DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   m.textSize = {textBox.right, textBox.bottom};
   m.iconSize = {GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
   for (const MessageButton& button : form_.buttons) {
-    const std::wstring caption = Wide(button.caption);
+    const std::wstring caption = ToWide(button.caption);
     RECT captionBox{0, 0, 0, 0};
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &captionBox,
               DT_CALCRECT | DT_SINGLELINE);
@@ -81,8 +86,9 @@ MessageFormLayout MessageFormWindow::Measure() {
 POINT MessageFormWindow::PlaceOnScreen(SIZE size) const {
   RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (!form_.centredOnScreen && owner_ != nullptr) GetWindowRect(owner_, &area);
-  return {area.left + (area.right - area.left - size.cx) / 2,
-          area.top + (area.bottom - area.top - size.cy) / 2};
+  const Point place = CentredIn(
+      {area.left, area.top, area.right - area.left, area.bottom - area.top}, {size.cx, size.cy});
+  return {place.x, place.y};
 }
 
 HWND MessageFormWindow::AddChild(const wchar_t* className, const std::wstring& text, DWORD style,
@@ -95,19 +101,12 @@ HWND MessageFormWindow::AddChild(const wchar_t* className, const std::wstring& t
   return child;
 }
 
-int MessageFormWindow::DefaultButtonId() const {
-  for (std::size_t i = 0; i < form_.buttons.size(); ++i) {
-    if (form_.buttons[i].isDefault) return kFirstMessageButton + static_cast<int>(i);
-  }
-  return form_.buttons.empty() ? 0 : kFirstMessageButton;
-}
-
 void MessageFormWindow::Build(const MessageFormLayout& layout) {
   RECT frame{0, 0, layout.client.width, layout.client.height};
   AdjustWindowRectEx(&frame, kFrameStyle, FALSE, kFrameExStyle);
   const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
   const POINT place = PlaceOnScreen(size);
-  const std::wstring title = Wide(form_.title);
+  const std::wstring title = ToWide(form_.title);
   window_ = OwnedWindow(CreateWindowExW(kFrameExStyle, kMessageFormClass, title.c_str(),
                                         kFrameStyle, place.x, place.y, size.cx, size.cy, owner_,
                                         nullptr, GetModuleHandleW(nullptr), this));
@@ -116,26 +115,27 @@ void MessageFormWindow::Build(const MessageFormLayout& layout) {
   iconPlace_ = layout.icon;
   icon_ =
       LoadIconW(nullptr, form_.type == DialogType::kConfirmation ? IDI_QUESTION : IDI_INFORMATION);
-  AddChild(L"STATIC", Wide(form_.text), SS_LEFT | SS_NOPREFIX, layout.text, -1);
-  const int defaultId = DefaultButtonId();
+  AddChild(L"STATIC", ToWide(form_.text), SS_LEFT | SS_NOPREFIX, layout.text, -1);
   for (std::size_t i = 0; i < form_.buttons.size(); ++i) {
-    const int id = kFirstMessageButton + static_cast<int>(i);
-    const DWORD kind = id == defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    const int id = ButtonId(i);
+    const DWORD kind = form_.buttons[i].isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     const DWORD group = i == 0 ? WS_GROUP : 0;
-    AddChild(L"BUTTON", Wide(form_.buttons[i].caption), kind | WS_TABSTOP | group,
+    AddChild(L"BUTTON", ToWide(form_.buttons[i].caption), kind | WS_TABSTOP | group,
              layout.buttons[i], id);
   }
 }
 
 ModalResult MessageFormWindow::Run() {
-  RegisterWindowClassOnce({kMessageFormClass, WindowProcedure});
+  RegisterWindowClassOnce({kMessageFormClass, WindowProcedureOf<MessageFormWindow>});
   Build(Measure());
   if (!window_) return form_.closeResult;
 
   const bool ownerWasEnabled = owner_ != nullptr && IsWindowEnabled(owner_);
   if (ownerWasEnabled) EnableWindow(owner_, FALSE);
   ShowWindow(window_.Get(), SW_SHOWNORMAL);
-  if (HWND first = GetDlgItem(window_.Get(), DefaultButtonId())) SetFocus(first);
+  if (const std::optional<std::size_t> first = InitiallyFocusedButton(form_)) {
+    if (HWND button = GetDlgItem(window_.Get(), ButtonId(*first))) SetFocus(button);
+  }
 
   MSG message{};
   while (!result_) {
@@ -146,10 +146,7 @@ ModalResult MessageFormWindow::Run() {
       result_ = form_.closeResult;
       break;
     }
-    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
-      PressFocusedOrDefault();
-      continue;
-    }
+    if (HandledKey(message)) continue;
     if (!IsDialogMessageW(window_.Get(), &message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -162,15 +159,35 @@ ModalResult MessageFormWindow::Run() {
   return *result_;
 }
 
-void MessageFormWindow::PressFocusedOrDefault() {
+std::optional<std::size_t> MessageFormWindow::FocusedButton() const {
   HWND focused = GetFocus();
-  const int index = focused != nullptr && GetParent(focused) == window_.Get()
-                        ? GetDlgCtrlID(focused) - kFirstMessageButton
-                        : -1;
-  if (index >= 0 && index < static_cast<int>(form_.buttons.size())) {
-    Finish(form_.buttons[static_cast<std::size_t>(index)].result);
-  } else if (const MessageButton* byDefault = DefaultButton(form_)) {
-    Finish(byDefault->result);
+  if (focused == nullptr || GetParent(focused) != window_.Get()) return std::nullopt;
+  const int index = GetDlgCtrlID(focused) - kFirstMessageButton;
+  if (index < 0 || index >= static_cast<int>(form_.buttons.size())) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
+bool MessageFormWindow::Answered(MessageFormKey key, char16_t character) {
+  const std::optional<ModalResult> answer = AnswerForKey(form_, key, FocusedButton(), character);
+  Finish(answer);
+  return answer.has_value();
+}
+
+// Enter, Esc and the access keys, typed with or without Alt, for this form.
+// Tab and the arrows stay the dialog manager's: they only move the focus.
+bool MessageFormWindow::HandledKey(const MSG& message) {
+  if (message.hwnd != window_.Get() && !IsChild(window_.Get(), message.hwnd)) return false;
+  switch (message.message) {
+    case WM_KEYDOWN:
+      if (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) return false;
+      // Never on to the dialog manager, which would answer a second time.
+      Answered(message.wParam == VK_RETURN ? MessageFormKey::kEnter : MessageFormKey::kEscape);
+      return true;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      return Answered(MessageFormKey::kCharacter, static_cast<char16_t>(message.wParam));
+    default:
+      return false;
   }
 }
 
@@ -184,21 +201,26 @@ void MessageFormWindow::Paint(HWND window) {
 LRESULT MessageFormWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: {
+      // A click or Space on a button; IDCANCEL and IDOK come from the
+      // system menu and the dialog manager.
       const int id = LOWORD(wParam);
-      const int index = id - kFirstMessageButton;
-      if (index >= 0 && index < static_cast<int>(form_.buttons.size())) {
-        Finish(form_.buttons[static_cast<std::size_t>(index)].result);
-      } else if (id == IDCANCEL) {
-        if (const MessageButton* cancel = CancelButton(form_)) Finish(cancel->result);
+      if (id == IDCANCEL) {
+        Answered(MessageFormKey::kEscape);
       } else if (id == IDOK) {
-        if (const MessageButton* byDefault = DefaultButton(form_)) Finish(byDefault->result);
+        Answered(MessageFormKey::kEnter);
+      } else if (id >= kFirstMessageButton) {
+        Finish(AnswerForButton(form_, static_cast<std::size_t>(id - kFirstMessageButton)));
       }
       return 0;
     }
-    case DM_GETDEFID:
-      return MAKELRESULT(DefaultButtonId(), DC_HASDEFID);
+    case DM_GETDEFID: {
+      const MessageButton* byDefault = DefaultButton(form_);
+      if (byDefault == nullptr) return 0;
+      return MAKELRESULT(ButtonId(static_cast<std::size_t>(byDefault - form_.buttons.data())),
+                         DC_HASDEFID);
+    }
     case WM_CLOSE:
-      Finish(form_.closeResult);
+      Answered(MessageFormKey::kClose);
       return 0;
     case WM_PAINT:
       Paint(window);
@@ -210,13 +232,6 @@ LRESULT MessageFormWindow::Handle(HWND window, UINT message, WPARAM wParam, LPAR
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK MessageFormWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                                    LPARAM lParam) {
-  MessageFormWindow* self = OwnerOf<MessageFormWindow>(window, message, lParam);
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return self->Handle(window, message, wParam, lParam);
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 // The toolkit's own message form as a window: the system's icon for its
 // type at the left, the text beside it in the message font, wrapped only
 // where a line is wider than half the screen, and the buttons centred in a
-// row below. It is centred on the screen (or on its owner), the default
-// button has the focus, Enter presses the focused button, Esc the cancel
-// button, and a button's access key presses it. There is no task-dialog
-// look: a form asking for one (taskDialogStyle) is drawn the same way.
+// row below, laid out by the model (LayOutMessageForm) from the font's
+// metrics measured here. Its keys follow the model's rules
+// (toolkit/message_form_keys.h); the window passes them on and draws.
 #include "toolkit/message_form.h"
 #include "toolkit/win32/win32_api.h"
 

@@ -29,7 +29,7 @@ HWND NativeControl::MakeWindow(HWND insertAfter) {
   const WindowKind kind = Kind();
   const Rect place = site_.Scale().ToDevice(model_.Bounds());
   const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | kind.style | (model_.Visible() ? WS_VISIBLE : 0);
-  const std::wstring text = Wide(model_.Text());
+  const std::wstring text = ToWide(model_.Text());
   HWND window = CreateWindowExW(kind.exStyle, kind.className, text.c_str(), style, place.left,
                                 place.top, place.width, place.height, site_.ContainerOf(model_),
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(model_.Id())),
@@ -61,7 +61,7 @@ LRESULT NativeControl::CallNative(UINT message, WPARAM wParam, LPARAM lParam) co
 void NativeControl::Apply(Aspect aspect) {
   switch (aspect) {
     case Aspect::kText:
-      SetWindowTextW(window_.Get(), Wide(model_.Text()).c_str());
+      SetWindowTextW(window_.Get(), ToWide(model_.Text()).c_str());
       return;
     case Aspect::kBounds:
       if (model_.GetAlign() == Align::kBottom) {

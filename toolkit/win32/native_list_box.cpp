@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/display_lines.h"
+
 namespace kelvo::toolkit::win32 {
 
 // Never LBS_SORT: the rows stand in the model's order, which is what the
@@ -55,14 +57,10 @@ void NativeListBox::ShowPendingChanges() {
 // the list.
 void NativeListBox::ShowRows() {
   const std::vector<std::u16string>& rows = list_.Rows();
-  const bool appended =
-      shown_.size() <= rows.size() && std::equal(shown_.begin(), shown_.end(), rows.begin());
-  if (!appended) {
-    Send(LB_RESETCONTENT);
-    shown_.clear();
-  }
-  for (std::size_t i = shown_.size(); i < rows.size(); ++i) {
-    const std::wstring row = Wide(rows[i]);
+  const std::optional<std::size_t> firstNew = FirstAppended(shown_, rows);
+  if (!firstNew) Send(LB_RESETCONTENT);
+  for (std::size_t i = firstNew.value_or(0); i < rows.size(); ++i) {
+    const std::wstring row = ToWide(rows[i]);
     Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   }
   shown_ = rows;

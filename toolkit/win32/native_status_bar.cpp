@@ -39,7 +39,7 @@ void NativeStatusBar::ShowPanels() {
   }
   Send(SB_SETPARTS, rightEdges.size(), reinterpret_cast<LPARAM>(rightEdges.data()));
   for (std::size_t i = 0; i < panels.size(); ++i) {
-    const std::wstring text = Wide(panels[i].text);
+    const std::wstring text = ToWide(panels[i].text);
     Send(SB_SETTEXTW, i, reinterpret_cast<LPARAM>(text.c_str()));
   }
 }

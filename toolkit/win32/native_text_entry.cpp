@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "toolkit/display_lines.h"
+
 namespace kelvo::toolkit::win32 {
 namespace {
 
@@ -11,7 +13,7 @@ std::wstring Joined(const std::vector<std::u16string>& lines, std::size_t from) 
   std::wstring text;
   for (std::size_t i = from; i < lines.size(); ++i) {
     if (i > from) text += kLineBreak;
-    text += Wide(lines[i]);
+    text += ToWide(lines[i]);
   }
   return text;
 }
@@ -112,11 +114,10 @@ void NativeMemo::ShowPendingChanges() {
 // rewrites the text.
 void NativeMemo::ShowLines() {
   const std::vector<std::u16string>& lines = memo_.Lines();
-  const bool appended =
-      shown_.size() <= lines.size() && std::equal(shown_.begin(), shown_.end(), lines.begin());
-  if (appended && !shown_.empty()) {
-    if (lines.size() == shown_.size()) return;
-    const std::wstring added = kLineBreak + Joined(lines, shown_.size());
+  const std::optional<std::size_t> firstNew = FirstAppended(shown_, lines);
+  if (firstNew && !shown_.empty()) {
+    if (*firstNew == lines.size()) return;
+    const std::wstring added = kLineBreak + Joined(lines, *firstNew);
     CaretToEnd();
     Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
   } else {

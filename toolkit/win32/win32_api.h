@@ -6,15 +6,4 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include <string>
-#include <string_view>
-
-namespace kelvo::toolkit::win32 {
-
-// The model's texts and the system's wide strings hold the same UTF-16 code
-// units; only their element types differ.
-inline std::wstring Wide(std::u16string_view text) {
-  return std::wstring(text.begin(), text.end());
-}
-
-}  // namespace kelvo::toolkit::win32
+#include "base/wide_text.h"

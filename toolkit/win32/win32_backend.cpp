@@ -7,6 +7,7 @@
 #include "toolkit/form.h"
 #include "toolkit/menu_item.h"
 #include "toolkit/win32/common_controls.h"
+#include "toolkit/win32/device_change_kind.h"
 #include "toolkit/win32/font_cache.h"
 #include "toolkit/win32/form_window.h"
 #include "toolkit/win32/hint_window.h"
@@ -24,7 +25,7 @@ int ScreenDpi() {
   return dpi;
 }
 
-class NativeBackend final : public Win32Backend, private ControlSite, private FormWindowEvents {
+class NativeBackend final : public Backend, private ControlSite, private FormWindowEvents {
  public:
   explicit NativeBackend(const Clock& clock)
       : clock_(clock), scale_(ScreenDpi()), fonts_(scale_), hint_(fonts_.HintFont(), scale_) {
@@ -60,7 +61,9 @@ class NativeBackend final : public Win32Backend, private ControlSite, private Fo
   void MenuCommand(UINT command) override;
   void ControlCommand(HWND control, WORD code) override;
   void ControlNotify(const NMHDR& header) override;
-  void DeviceChange(std::uint32_t eventCode) override { Deliver(DeviceChangeInput{eventCode}); }
+  void DeviceChange(std::uint32_t eventCode) override {
+    Deliver(DeviceChangeInput{DeviceChangeKindOf(eventCode)});
+  }
   void Resized(int width, int height) override;
   void CloseRequested() override { Deliver(CloseInput{}); }
   void TimerDue() override;
@@ -87,6 +90,7 @@ class NativeBackend final : public Win32Backend, private ControlSite, private Fo
   std::map<ComponentId, std::unique_ptr<NativeControl>> controls_;
   std::unique_ptr<MenuBar> menu_;
   std::unique_ptr<FormWindow> form_;
+  const Form* model_ = nullptr;
   HintWindow hint_;
   ComponentId focused_ = kNoComponent;
   ComponentId pointed_ = kNoComponent;
@@ -97,6 +101,7 @@ class NativeBackend final : public Win32Backend, private ControlSite, private Fo
 
 void NativeBackend::FormCreated(const Form& form) {
   if (form_) return;  // one window per backend
+  model_ = &form;
   menu_ = std::make_unique<MenuBar>(form);
   FormWindowEvents& events = *this;
   form_ = std::make_unique<FormWindow>(form, scale_, menu_->Menu(), events);
@@ -144,6 +149,7 @@ void NativeBackend::FormClosed(const Form&) {
   if (HWND form = FormHandle()) KillTimer(form, FormWindow::kTimerId);
   armedDue_.reset();
   pointed_ = kNoComponent;
+  model_ = nullptr;
   if (form_) form_->Destroy();
 }
 
@@ -238,9 +244,8 @@ void NativeBackend::PointerMoved() {
   Deliver(PointerInput{now});
 }
 
-// The innermost of the form's visible windows under the pointer, found by
-// the windows' places rather than by the system's hit test, which would
-// look through group boxes and labels.
+// The model's hit test at the pointer, when the pointer is over the form's
+// client area and no other window covers it there.
 ComponentId NativeBackend::ControlAtPointer() const {
   HWND form = FormHandle();
   POINT pointer{};
@@ -251,17 +256,9 @@ ComponentId NativeBackend::ControlAtPointer() const {
   ScreenToClient(form, &inForm);
   RECT client{};
   GetClientRect(form, &client);
-  if (!PtInRect(&client, inForm)) return kNoComponent;
-  HWND at = form;
-  for (;;) {
-    POINT local = pointer;
-    ScreenToClient(at, &local);
-    HWND child = ChildWindowFromPointEx(at, local, CWP_SKIPINVISIBLE);
-    if (child == nullptr || child == at) break;
-    at = child;
-  }
-  const NativeControl* native = NativeControl::FromWindow(at);
-  return native != nullptr ? native->Id() : kNoComponent;
+  if (!PtInRect(&client, inForm) || model_ == nullptr) return kNoComponent;
+  const Control* at = model_->ControlAt({scale_.ToDesign(inForm.x), scale_.ToDesign(inForm.y)});
+  return at != nullptr ? at->Id() : kNoComponent;
 }
 
 LRESULT NativeBackend::ForwardToForm(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -320,7 +317,7 @@ NativeControl* NativeBackend::Native(ComponentId id) const {
 
 }  // namespace
 
-std::unique_ptr<Win32Backend> MakeWin32Backend(const Clock& clock) {
+std::unique_ptr<Backend> MakeWin32Backend(const Clock& clock) {
   return std::make_unique<NativeBackend>(clock);
 }
 

@@ -28,4 +28,14 @@ Owner* OwnerOf(HWND window, UINT message, LPARAM lParam) {
   return reinterpret_cast<Owner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+// The window procedure of a class whose windows are run by an Owner: its
+// Handle(window, message, wParam, lParam) gets every message from
+// WM_NCCREATE on; the system's default handling gets those before.
+template <class Owner>
+LRESULT CALLBACK WindowProcedureOf(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Owner* owner = OwnerOf<Owner>(window, message, lParam);
+  if (owner == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return owner->Handle(window, message, wParam, lParam);
+}
+
 }  // namespace kelvo::toolkit::win32

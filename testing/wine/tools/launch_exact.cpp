@@ -9,7 +9,7 @@
 #include <string>
 
 #include "os/windows/module_path.h"
-#include "os/windows/wide_text.h"
+#include "base/wide_text.h"
 #include "text/utf.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "os/windows/wide_text.h"
+#include "base/wide_text.h"
 #include "testing/wine/tools/console_output.h"
 #include "testing/wine/tools/find_window.h"
 #include "text/utf.h"

@@ -10,7 +10,7 @@
 
 #include "app/windows/file_version_text.h"
 #include "os/windows/module_path.h"
-#include "os/windows/wide_text.h"
+#include "base/wide_text.h"
 #include "testing/wine/tools/console_output.h"
 #include "text/utf.h"
 

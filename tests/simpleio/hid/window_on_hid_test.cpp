@@ -21,7 +21,7 @@ using Lines = std::vector<std::u16string>;
 class WindowOnHid : public testing::EmulatedBoxes {
  protected:
   void Open() {
-    form = ui::CreateMainWindow(app, io, clock, u"V2.4");
+    form = ui::CreateMainWindow(app, io, u"V2.4");
     form->Show();
   }
   EmulatedBox& AddBox(std::u16string_view alias, std::uint8_t latches = 0) {
@@ -173,7 +173,7 @@ TEST_F(WindowOnHid, UnpluggingABoxRescansWithoutIt) {
   AddBox(u"B");
   Open();
   Box(0).plugged = false;
-  screen.DeviceChange(0x8004);
+  screen.DeviceChange(toolkit::DeviceChangeKind::kRemoved);
   EXPECT_EQ(Rows(), Lines{u"Port 0: B"});
 }
 

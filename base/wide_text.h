@@ -1,6 +1,7 @@
 #pragma once
 // Windows' wide strings hold UTF-16 code units, as the core's texts do: the
-// two differ only in their element type.
+// two differ only in their element type. For Windows sources only: a Linux
+// wchar_t holds UTF-32.
 #include <string>
 #include <string_view>
 
