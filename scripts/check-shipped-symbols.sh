@@ -2,16 +2,18 @@
 # Fails when a binary that ships holds a symbol of the test support: the
 # recording wrapper, the virtual clock, the fake and emulated boxes, the
 # forwarding access library, the temporary folders, the headless backend.
-# A binary without a symbol table fails too, since it could hide them: the
-# program's entry into its run (RunProgram) must be there to be seen.
-#   scripts/check-shipped-symbols.sh NM BINARY
+# A binary without a symbol table fails too, since it could hide them: a
+# symbol it must hold (the program's kelvo::RunProgram by default) has to be
+# there to be seen.
+#   scripts/check-shipped-symbols.sh NM BINARY [SYMBOL]
 set -euo pipefail
-nm_tool=${1:?usage: $0 NM BINARY}
-binary=${2:?usage: $0 NM BINARY}
+nm_tool=${1:?usage: $0 NM BINARY [SYMBOL]}
+binary=${2:?usage: $0 NM BINARY [SYMBOL]}
+expected=${3:-kelvo::RunProgram}
 
 symbols=$("$nm_tool" -C "$binary" 2>/dev/null || true)
-if ! grep -q 'kelvo::RunProgram' <<<"$symbols"; then
-  echo "$binary: no symbol table to check (kelvo::RunProgram not found)" >&2
+if ! grep -qF "$expected" <<<"$symbols"; then
+  echo "$binary: no symbol table to check ($expected not found)" >&2
   exit 1
 fi
 test_support='RecordingSimpleIo|VirtualClock|FakeBox|ForwardingSimpleIo|Emulated(Mcp2200|HidBus|Box)|TempFolder|HeadlessBackend|toolkit::headless::'

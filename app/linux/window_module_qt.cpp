@@ -11,18 +11,17 @@
 #include "os/linux/steady_clock.h"
 #include "toolkit/application.h"
 #include "toolkit/qt/qt_backend.h"
-#include "toolkit/qt/window_painting_clock.h"
 #include "ui/main_window.h"
 
 namespace kelvo {
 namespace {
 
-std::optional<toolkit::qt::DeviceChangeKind> KindOf(DeviceChange change) {
+std::optional<toolkit::DeviceChangeKind> KindOf(DeviceChange change) {
   switch (change) {
     case DeviceChange::kArrived:
-      return toolkit::qt::DeviceChangeKind::kArrived;
+      return toolkit::DeviceChangeKind::kArrived;
     case DeviceChange::kRemoved:
-      return toolkit::qt::DeviceChangeKind::kRemoved;
+      return toolkit::DeviceChangeKind::kRemoved;
     case DeviceChange::kNone:
       break;
   }
@@ -38,15 +37,15 @@ int RunWindow(const WindowModuleCall& call) {
   static char name[] = "kelvousb-c";
   static char* argv[] = {name, nullptr};
   QApplication qt(argc, argv);
-  SteadyClock systemClock;
-  const std::unique_ptr<toolkit::qt::QtBackend> backend = toolkit::qt::MakeQtBackend(systemClock);
+  SteadyClock clock;
+  const std::unique_ptr<toolkit::qt::QtBackend> backend = toolkit::qt::MakeQtBackend(clock);
   if (DeviceChangeSource* changes = call.deviceChanges) {
     backend->WatchDeviceChanges(changes->Descriptor(),
                                 [changes] { return KindOf(changes->TakeChange()); });
   }
-  toolkit::qt::WindowPaintingClock clock(systemClock, *backend);
   toolkit::Application app(*backend, clock);
-  return ui::RunMainWindow(app, *call.io, clock, *call.versionText);
+  ui::RunMainWindow(app, *call.io, *call.versionText);
+  return kExitWindowClosed;
 }
 
 }  // namespace

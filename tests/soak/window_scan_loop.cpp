@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     kelvo::VirtualClock uiClock;
     kelvo::toolkit::headless::HeadlessBackend screen(uiClock);
     kelvo::toolkit::Application app(screen, uiClock);
-    auto form = kelvo::ui::CreateMainWindow(app, io, uiClock, u"V2.4");
+    auto form = kelvo::ui::CreateMainWindow(app, io, u"V2.4");
     form->Show();
     for (int i = 0; i < kScansPerWindow && std::chrono::steady_clock::now() < until; ++i) {
       screen.Click("Button_HIDInit");

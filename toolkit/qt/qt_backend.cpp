@@ -21,11 +21,6 @@
 
 namespace kelvo::toolkit::qt {
 
-// The codes of a device that arrived and of one that was removed.
-std::uint32_t DeviceChangeEventCode(DeviceChangeKind kind) {
-  return kind == DeviceChangeKind::kArrived ? 0x8000 : 0x8004;
-}
-
 namespace {
 
 class WidgetBackend final : public QtBackend, private QtSite {
@@ -218,7 +213,7 @@ void WidgetBackend::WatchDeviceChanges(int descriptor,
   QObject::connect(notifier.get(), &QSocketNotifier::activated,
                    [this, take = std::move(takeChange)] {
                      if (const std::optional<DeviceChangeKind> change = take()) {
-                       Deliver(DeviceChangeInput{DeviceChangeEventCode(*change)});
+                       Deliver(DeviceChangeInput{*change});
                      }
                    });
   notifiers_.push_back(std::move(notifier));

@@ -12,18 +12,8 @@
 
 namespace kelvo::toolkit::qt {
 
-// What an access library reports when its set of boxes changed.
-enum class DeviceChangeKind { kArrived, kRemoved };
-
-// The device-change event code the model hands to the form's handler for
-// each kind, the same codes the system gives a Windows window.
-std::uint32_t DeviceChangeEventCode(DeviceChangeKind kind);
-
 class QtBackend : public Backend {
  public:
-  // Brings every widget up to date with the model and paints the window at
-  // once, so that it shows what a handler has done before a blocking wait.
-  virtual void ShowPendingChanges() = 0;
   // Watches `descriptor` for readability; each time, `takeChange` says what
   // changed (nullopt: nothing that concerns the window) and the form hears
   // of it as a device change. A negative descriptor is ignored.

@@ -1,18 +1,17 @@
 #include "toolkit/qt/qt_hint_popup.h"
 
-#include <algorithm>
-
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 
+#include "toolkit/hint_placement.h"
 #include "toolkit/qt/qt_text.h"
 
 namespace kelvo::toolkit::qt {
 namespace {
 
-// Clear of an arrow pointer's tip.
-constexpr int kBelowPointer = 21;
+// Qt does not tell the pointer's size; the common one.
+constexpr int kCursorHeight = 32;
 
 }  // namespace
 
@@ -36,11 +35,11 @@ void QtHintPopup::Show(const std::vector<std::u16string>& lines, QPoint pointer)
   const QScreen* screen = QGuiApplication::screenAt(pointer);
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
-  QPoint place(pointer.x(), pointer.y() + kBelowPointer);
-  if (place.y() + label_->height() > area.bottom()) place.setY(pointer.y() - label_->height() - 2);
-  place.setX(std::max(std::min(place.x(), area.right() - label_->width()), area.left()));
-  place.setY(std::max(place.y(), area.top()));
-  label_->move(place);
+  const Point place = PlaceHint({{pointer.x(), pointer.y()},
+                                 {label_->width(), label_->height()},
+                                 {area.x(), area.y(), area.width(), area.height()},
+                                 kCursorHeight});
+  label_->move(place.x, place.y);
   label_->show();
   label_->raise();
 }

@@ -7,12 +7,14 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
+#include "toolkit/message_form_keys.h"
 #include "toolkit/message_form_layout.h"
 #include "toolkit/qt/qt_text.h"
 
@@ -26,14 +28,14 @@ int ScreenWidth() {
   return screen != nullptr ? screen->geometry().width() : 1024;
 }
 
-win32::MessageFormMetrics Measure(const MessageForm& form, const QFont& font) {
+MessageFormMetrics Measure(const MessageForm& form, const QFont& font) {
   const QFontMetrics metrics(font);
   static const QString kAlphabet =
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  win32::MessageFormMetrics m;
+  MessageFormMetrics m;
   m.dialogUnit = {(metrics.horizontalAdvance(kAlphabet) / 26 + 1) / 2, metrics.height()};
   const QRect text = metrics.boundingRect(
-      QRect(0, 0, win32::MessageTextWrapWidth(ScreenWidth()), 100000),
+      QRect(0, 0, MessageTextWrapWidth(ScreenWidth()), 100000),
       Qt::TextWordWrap | Qt::TextExpandTabs, ToDisplayText(form.text));
   m.textSize = {text.width(), text.height()};
   m.iconSize = {kIconSize, kIconSize};
@@ -50,7 +52,7 @@ class MessageDialog final : public QDialog {
     setWindowTitle(ToDisplayText(form.title));
     setFont(font);
     setModal(true);
-    Build(win32::LayOutMessageForm(Measure(form, font)));
+    Build(LayOutMessageForm(Measure(form, font)));
   }
 
   ModalResult Run() {
@@ -59,16 +61,27 @@ class MessageDialog final : public QDialog {
   }
 
  protected:
-  void reject() override {
-    if (const MessageButton* cancel = CancelButton(form_)) Finish(cancel->result);
+  // Enter, Esc and the access keys typed without Alt follow the model's
+  // rules; Alt with an access key is the button's own shortcut, a click.
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    const QString text = event->text();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Answer(MessageFormKey::kEnter);
+    } else if (key == Qt::Key_Escape) {
+      Answer(MessageFormKey::kEscape);
+    } else if (text.size() != 1 || !Answer(MessageFormKey::kCharacter, text[0].unicode())) {
+      QDialog::keyPressEvent(event);
+    }
   }
+  void reject() override { Answer(MessageFormKey::kEscape); }
   void closeEvent(QCloseEvent* event) override {
     event->accept();
-    Finish(form_.closeResult);
+    Answer(MessageFormKey::kClose);
   }
 
  private:
-  void Build(const win32::MessageFormLayout& layout) {
+  void Build(const MessageFormLayout& layout) {
     setFixedSize(layout.client.width, layout.client.height);
     auto* icon = new QLabel(this);
     const auto kind = form_.type == DialogType::kConfirmation ? QStyle::SP_MessageBoxQuestion
@@ -80,28 +93,43 @@ class MessageDialog final : public QDialog {
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setGeometry(layout.text.left, layout.text.top, layout.text.width, layout.text.height);
-    const MessageButton* byDefault = DefaultButton(form_);
+    const std::optional<std::size_t> focused = InitiallyFocusedButton(form_);
     for (std::size_t i = 0; i < form_.buttons.size(); ++i) {
       const MessageButton& model = form_.buttons[i];
       auto* button = new QPushButton(ToDisplayText(model.caption), this);
       const Rect& place = layout.buttons[i];
       button->setGeometry(place.left, place.top, place.width, place.height);
-      button->setAutoDefault(true);
-      if (&model == byDefault) {
-        button->setDefault(true);
-        button->setFocus();
-      }
-      const ModalResult result = model.result;
-      connect(button, &QPushButton::clicked, this, [this, result] { Finish(result); });
+      // Enter is the model's (keyPressEvent), not the buttons'.
+      button->setAutoDefault(false);
+      button->setDefault(model.isDefault);
+      if (focused == i) button->setFocus();
+      connect(button, &QPushButton::clicked, this, [this, i] { Finish(AnswerForButton(form_, i)); });
+      buttons_.push_back(button);
     }
   }
 
-  void Finish(ModalResult result) {
+  std::optional<std::size_t> FocusedButton() const {
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+      if (buttons_[i]->hasFocus()) return i;
+    }
+    return std::nullopt;
+  }
+
+  // False when the key means nothing to the form.
+  bool Answer(MessageFormKey key, char16_t character = 0) {
+    const std::optional<ModalResult> answer = AnswerForKey(form_, key, FocusedButton(), character);
+    Finish(answer);
+    return answer.has_value();
+  }
+
+  void Finish(std::optional<ModalResult> result) {
+    if (!result) return;
     result_ = result;
     done(0);
   }
 
   const MessageForm& form_;
+  std::vector<QPushButton*> buttons_;  // owned by the dialog
   std::optional<ModalResult> result_;
 };
 
@@ -113,7 +141,9 @@ void Centre(QDialog& dialog, const MessageForm& form, QWidget* owner) {
     area = screen->geometry();
   }
   if (area.isEmpty()) return;
-  dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+  const Point place = CentredIn({area.x(), area.y(), area.width(), area.height()},
+                                {dialog.width(), dialog.height()});
+  dialog.move(place.x, place.y);
 }
 
 }  // namespace

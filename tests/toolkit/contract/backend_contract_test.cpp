@@ -198,10 +198,10 @@ TEST_P(BackendContract, StatusBarDoubleClickReportsShift) {
 }
 
 TEST_P(BackendContract, DeviceChangesReachTheForm) {
-  std::vector<std::uint32_t> codes;
-  form->onDeviceChange = [&](std::uint32_t code) { codes.push_back(code); };
+  std::vector<DeviceChangeKind> kinds;
+  form->onDeviceChange = [&](DeviceChangeKind kind) { kinds.push_back(kind); };
   driver->DeviceArrives();
-  EXPECT_EQ(codes, std::vector<std::uint32_t>{0x8000});
+  EXPECT_EQ(kinds, std::vector<DeviceChangeKind>{DeviceChangeKind::kArrived});
 }
 
 TEST_P(BackendContract, MessageFormsAnswerWithTheButtonPressed) {

@@ -23,7 +23,7 @@ class HeadlessDriver final : public BackendDriver {
   void DoubleClick(std::string_view control, bool shift) override {
     screen_.DoubleClick(control, ShiftState{shift, false, false});
   }
-  void DeviceArrives() override { screen_.DeviceChange(0x8000); }
+  void DeviceArrives() override { screen_.DeviceChange(DeviceChangeKind::kArrived); }
   void CloseWindow() override { screen_.CloseWindow(); }
   void AnswerNextDialog(ModalResult result) override { screen_.AnswerNextDialog(result); }
   void LetDueTimersRun() override { screen_.Advance(0); }

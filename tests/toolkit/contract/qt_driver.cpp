@@ -50,10 +50,10 @@ class QtDriver final : public BackendDriver {
  public:
   QtDriver() : backend_(qt::MakeQtBackend(clock_)) {
     if (pipe(deviceSignal_) != 0) throw std::runtime_error("no pipe");
-    backend_->WatchDeviceChanges(deviceSignal_[0], [this]() -> std::optional<qt::DeviceChangeKind> {
+    backend_->WatchDeviceChanges(deviceSignal_[0], [this]() -> std::optional<DeviceChangeKind> {
       char byte = 0;
       if (read(deviceSignal_[0], &byte, 1) != 1) return std::nullopt;
-      return qt::DeviceChangeKind::kArrived;
+      return DeviceChangeKind::kArrived;
     });
     QObject::connect(&dialogWatch_, &QTimer::timeout, [this] { AnswerOpenDialog(); });
     dialogWatch_.start(5);
