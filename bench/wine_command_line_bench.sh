@@ -44,10 +44,8 @@ for ((run = 0; run < runs; run++)); do
   no_library+=("$(time_one_run "$KELVO_WINE" "$bin/KelvoUSB-C.exe" ALL toggle)")
 done
 
-trivial_median=$(median_of "${trivial[@]}")
-program_median=$(median_of "${program[@]}")
-no_library_median=$(median_of "${no_library[@]}")
+baseline=$(median_of "${trivial[@]}")
 echo "runs each:                                $runs"
-echo "do-nothing.exe, median:                   $trivial_median ms"
-echo "KelvoUSB-C.exe ALL off (8 boxes), median: $program_median ms, ratio $(ratio "$program_median" "$trivial_median")"
-echo "KelvoUSB-C.exe ALL toggle (no library):   $no_library_median ms, ratio $(ratio "$no_library_median" "$trivial_median")"
+report_line 41 "do-nothing.exe, median:" "" "${trivial[@]}"
+report_line 41 "KelvoUSB-C.exe ALL off (8 boxes), median:" "$baseline" "${program[@]}"
+report_line 41 "KelvoUSB-C.exe ALL toggle (no library):" "$baseline" "${no_library[@]}"

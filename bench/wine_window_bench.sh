@@ -73,12 +73,9 @@ done
 driver close >/dev/null
 wait "$program" || true
 
-empty_median=$(median_of "${empty[@]}")
-window_median=$(median_of "${window[@]}")
-scan_median=$(median_of "${scans[@]}")
-calls_median=$(median_of "${calls[@]}")
+baseline=$(median_of "${empty[@]}")
 echo "runs each:                                      $runs"
-echo "empty window shown (empty-window.exe), median:  $empty_median ms"
-echo "KelvoUSB-C.exe shown with 8 boxes listed:       $window_median ms, ratio $(ratio "$window_median" "$empty_median")"
-echo "scan of 16 boxes in the window (HID-Init):      $scan_median ms, ratio $(ratio "$scan_median" "$empty_median")"
-echo "  first to last library call of the scan:       $calls_median ms (journal)"
+report_line 47 "empty window shown (empty-window.exe), median:" "" "${empty[@]}"
+report_line 47 "KelvoUSB-C.exe shown with 8 boxes listed:" "$baseline" "${window[@]}"
+report_line 47 "scan of 16 boxes in the window (HID-Init):" "$baseline" "${scans[@]}"
+echo "  first to last library call of the scan:       $(median_of "${calls[@]}") ms (journal)"

@@ -1,13 +1,12 @@
 #include "toolkit/qt/qt_text_entry.h"
 
-#include <algorithm>
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextDocument>
 
+#include "toolkit/display_lines.h"
 #include "toolkit/qt/qt_text.h"
 
 namespace kelvo::toolkit::qt {
@@ -105,10 +104,9 @@ void QtMemo::ShowPendingChanges() {
 void QtMemo::ShowLines() {
   const std::vector<std::u16string>& lines = memo_.Lines();
   if (lines == shown_ && !widget_->document()->isEmpty()) return;
-  const bool appended = !shown_.empty() && shown_.size() <= lines.size() &&
-                        std::equal(shown_.begin(), shown_.end(), lines.begin());
-  if (appended) {
-    for (std::size_t i = shown_.size(); i < lines.size(); ++i) {
+  const std::optional<std::size_t> firstNew = FirstAppended(shown_, lines);
+  if (firstNew && !shown_.empty()) {
+    for (std::size_t i = *firstNew; i < lines.size(); ++i) {
       widget_->appendPlainText(ToDisplayText(lines[i]));
     }
   } else {

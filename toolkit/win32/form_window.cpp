@@ -102,9 +102,6 @@ LRESULT FormWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
       }
       break;
-    case WM_NCDESTROY:
-      if (window_.Get() == window) window_.Forget();
-      break;
     default:
       break;
   }

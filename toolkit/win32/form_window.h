@@ -42,6 +42,7 @@ class FormWindow {
   void Destroy() { window_.Destroy(); }
   // Handles a message of the form's own, or one that a group box passes on.
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  OwnedWindow& Own() { return window_; }
 
  private:
   void TrackLeave(bool nonClient) const;

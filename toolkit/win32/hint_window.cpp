@@ -116,9 +116,6 @@ LRESULT HintWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
       Paint(window);
       return 0;
-    case WM_NCDESTROY:
-      if (window_.Get() == window) window_.Forget();
-      break;
     default:
       break;
   }

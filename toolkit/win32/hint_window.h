@@ -23,6 +23,7 @@ class HintWindow {
   void Show(HWND owner, const std::vector<std::u16string>& lines, POINT pointer);
   void Hide();
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  OwnedWindow& Own() { return window_; }
 
  private:
   void MakeWindow(HWND owner);

@@ -23,6 +23,7 @@ class MessageFormWindow {
 
   ModalResult Run();
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  OwnedWindow& Own() { return window_; }
 
  private:
   MessageFormLayout Measure();
@@ -225,9 +226,6 @@ LRESULT MessageFormWindow::Handle(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_PAINT:
       Paint(window);
       return 0;
-    case WM_NCDESTROY:
-      if (window_.Get() == window) window_.Forget();
-      break;
     default:
       break;
   }

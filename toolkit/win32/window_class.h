@@ -30,11 +30,14 @@ Owner* OwnerOf(HWND window, UINT message, LPARAM lParam) {
 
 // The window procedure of a class whose windows are run by an Owner: its
 // Handle(window, message, wParam, lParam) gets every message from
-// WM_NCCREATE on; the system's default handling gets those before.
+// WM_NCCREATE on; the system's default handling gets those before. Once
+// the window is gone (WM_NCDESTROY), the owner's OwnedWindow, reached by
+// Owner::Own(), forgets it rather than destroy it a second time.
 template <class Owner>
 LRESULT CALLBACK WindowProcedureOf(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Owner* owner = OwnerOf<Owner>(window, message, lParam);
   if (owner == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY && owner->Own().Get() == window) owner->Own().Forget();
   return owner->Handle(window, message, wParam, lParam);
 }
 
