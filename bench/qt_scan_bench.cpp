@@ -21,7 +21,6 @@
 #include "simpleio/sim/wall_clock.h"
 #include "toolkit/application.h"
 #include "toolkit/qt/qt_backend.h"
-#include "toolkit/qt/window_painting_clock.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -72,9 +71,8 @@ int main(int argc, char** argv) {
 
   kelvo::SteadyClock steady;
   const auto backend = kelvo::toolkit::qt::MakeQtBackend(steady);
-  kelvo::toolkit::qt::WindowPaintingClock clock(steady, *backend);
-  kelvo::toolkit::Application app(*backend, clock);
-  const auto form = kelvo::ui::CreateMainWindow(app, library, clock, u"V2.4");
+  kelvo::toolkit::Application app(*backend, steady);
+  const auto form = kelvo::ui::CreateMainWindow(app, library, u"V2.4");
   form->Show();
   QPushButton* button = FindButton("Button_HIDInit");
   if (button == nullptr) return 1;
