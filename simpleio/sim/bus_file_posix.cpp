@@ -195,6 +195,8 @@ class PosixBusFiles final : public BusFiles {
     return true;
   }
 
+  // A journal deleted by hand while its handle is kept is noticed, and made
+  // anew, once the bus file has changed (as removing the bus's folder does).
   bool AppendJournal(std::string_view line, std::string& error) override {
     if (journal_.Open() && recheckJournal_ && Vanished(journal_)) journal_.Close();
     recheckJournal_ = false;
