@@ -79,6 +79,21 @@ AliasReadResult ReadAliasRecord(SimpleIo& io) {
   return {true, Trim(text)};
 }
 
+std::optional<UnstorableCharacter> FirstUnstorableCharacter(std::u16string_view typed) {
+  const std::u16string text = AliasTextToStore(typed);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit <= 0xFF) continue;
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (!pair) return UnstorableCharacter{std::u16string(1, unit), unit};
+    const char32_t codePoint = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                               (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+    return UnstorableCharacter{text.substr(i, 2), codePoint};
+  }
+  return std::nullopt;
+}
+
 std::int32_t WriteAliasRecord(SimpleIo& io, std::u16string_view typed) {
   const AliasRecord record = AliasRecord::FromStoredText(AliasTextToStore(typed));
   const auto bytes = record.Bytes();

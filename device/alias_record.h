@@ -6,6 +6,7 @@
 // caller has selected (and seen succeed) just before.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,16 @@ struct AliasRecord {
 // The text that writing stores for what the user typed: trimmed, spaces
 // removed, "" -> "no_alias", any case of "ALL" -> "xALLx", cut to 20 units.
 std::u16string AliasTextToStore(std::u16string_view typed);
+
+// A character of a text that a record cannot hold: one byte per character
+// keeps U+0000..U+00FF only, so any other would be stored as another one.
+struct UnstorableCharacter {
+  std::u16string text;  // its code units (two for a surrogate pair)
+  char32_t codePoint = 0;
+};
+// The first such character of AliasTextToStore(typed); nullopt when the
+// whole alias fits.
+std::optional<UnstorableCharacter> FirstUnstorableCharacter(std::u16string_view typed);
 
 struct AliasReadResult {
   bool valid = false;

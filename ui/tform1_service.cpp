@@ -34,8 +34,14 @@ void TForm1::AliasNamen1Click(Component&) {
   if (GroupBox_Alias.Visible()) SetFocus(Edit_Alias);
 }
 
+// An alias that a box cannot hold is not written at all (it would be stored
+// as another one): an information box says so, and the scan follows as
+// after every SET Alias. A log line would be gone with that scan.
 void TForm1::Button_SetAliasClick(Component& sender) {
-  if (io_.SelectDevice(CurrentDevice()) == 0) {
+  if (const auto unstorable = FirstUnstorableCharacter(Edit_Alias.Text())) {
+    App().MessageDlg(AliasNotStorableText(unstorable->text, unstorable->codePoint),
+                     toolkit::DialogType::kInformation, toolkit::DialogButtons::kOk);
+  } else if (io_.SelectDevice(CurrentDevice()) == 0) {
     io_.IsConnected();
     const std::int32_t result = WriteAliasRecord(io_, Edit_Alias.Text());
     Memo1.AppendLine(result == 0 ? std::u16string(kAliasWrittenLine) : AliasWriteFailedLine(result));

@@ -13,6 +13,16 @@ std::u16string Concat(std::initializer_list<std::u16string_view> parts) {
 
 }  // namespace
 
+// "U+20AC": at least four upper-case hex digits.
+std::u16string CodePointText(char32_t codePoint) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string digits;
+  for (char32_t rest = codePoint; rest != 0 || digits.size() < 4; rest >>= 4) {
+    digits.insert(digits.begin(), kDigits[rest & 0xF]);
+  }
+  return u"U+" + digits;
+}
+
 std::u16string DecimalText(std::int64_t value) {
   const std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());
@@ -52,6 +62,15 @@ std::u16string ConfigurationDoneLine(std::u16string_view rowText) {
 
 std::u16string ConfigurationSelectFailedLine(std::int32_t result) {
   return Concat({u"Fehler beim konfigurieren, iResult = ", DecimalText(result)});
+}
+
+std::u16string AliasNotStorableText(std::u16string_view character, char32_t codePoint) {
+  return Concat({u"Der Alias wurde nicht geschrieben: Das Zeichen \u201E", character, u"\u201C (",
+                 CodePointText(codePoint),
+                 u") kann eine Kelvo-Box nicht speichern.\r\n"
+                 u"Eine Box speichert nur die Zeichen U+0000 bis U+00FF (ISO 8859-1): "
+                 u"Ziffern, Buchstaben ohne und mit Akzent, Umlaute, \u00DF und die "
+                 u"üblichen Satzzeichen."});
 }
 
 }  // namespace kelvo::ui

@@ -37,6 +37,11 @@ inline constexpr std::u16string_view kConfigurationFailedLine =
     u"Fehler beim konfigurieren, bResult = FALSE";
 std::u16string ConfigurationSelectFailedLine(std::int32_t result);
 
+// The information box instead of writing an alias with a character that a
+// box cannot hold: names the character with its code point ("U+20AC"),
+// says that nothing was written and which characters a box holds.
+std::u16string AliasNotStorableText(std::u16string_view character, char32_t codePoint);
+
 // The question before the chip configuration is written; every line ends
 // with CR LF, the last one too.
 inline constexpr std::u16string_view kConfigurationQuestion =

@@ -90,6 +90,52 @@ TEST_F(ServiceTest, AFailingWriteLogsItsCodeAndStillRescans) {
   EXPECT_EQ(Rows(), Lines{u"Port 0: ungültiger Alias"});
 }
 
+struct UnstorableCase {
+  const char* name;
+  std::u16string_view typed;
+  std::u16string_view named;  // the character the box names, with its code point
+};
+
+void PrintTo(const UnstorableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnstorableAliasTest : public ServiceTest,
+                            public ::testing::WithParamInterface<UnstorableCase> {};
+
+TEST_P(UnstorableAliasTest, WritesNothingShowsAnInformationBoxAndRescans) {
+  OpenWith({u"A"});
+  const auto before = Record(0);
+  EnterAlias(GetParam().typed);
+  screen.Click("Button_SetAlias");
+  EXPECT_EQ(Record(0), before);
+  EXPECT_TRUE(CallsOf("WriteEEPROM").empty());
+  ASSERT_EQ(screen.Dialogs().size(), 1u);
+  const toolkit::MessageForm& box = screen.Dialogs()[0].form;
+  EXPECT_EQ(box.type, toolkit::DialogType::kInformation);
+  EXPECT_EQ(box.title, u"Informationen");
+  EXPECT_NE(box.text.find(GetParam().named), std::u16string::npos);
+  EXPECT_NE(box.text.find(u"nicht geschrieben"), std::u16string::npos);
+  EXPECT_NE(box.text.find(u"U+0000 bis U+00FF"), std::u16string::npos);
+  EXPECT_EQ(Scans(), 1u);
+  EXPECT_EQ(Rows(), Lines{u"Port 0: A"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aliases, UnstorableAliasTest,
+    ::testing::Values(UnstorableCase{"EuroSign", u"€-Box", u"\u201E€\u201C (U+20AC)"},
+                      UnstorableCase{"AfterLatin1", u"Büro-Ł", u"\u201EŁ\u201C (U+0141)"},
+                      UnstorableCase{"FirstOfTwo", u"a\u0100b\u0101", u"(U+0100)"},
+                      UnstorableCase{"BeyondTheBasicPlane", u"Box\U0001F50C",
+                                     u"\u201E\U0001F50C\u201C (U+1F50C)"},
+                      UnstorableCase{"LoneSurrogate", u"x\xD800", u"(U+D800)"}));
+
+TEST_F(ServiceTest, EveryCharacterUpToU00FFIsWrittenAsItIs) {
+  OpenWith({u"A"});
+  EnterAlias(u"ÿß-Öl\u00A0");
+  screen.Click("Button_SetAlias");
+  EXPECT_TRUE(screen.Dialogs().empty());
+  EXPECT_EQ(Rows(), Lines{u"Port 0: ÿß-Öl\u00A0"});
+}
+
 TEST_F(ServiceTest, SetAliasWithAFailingSelectionWritesNothingButRescans) {
   OpenWith({u"A"});
   ShowAliasGroup();
