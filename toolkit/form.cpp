@@ -272,6 +272,14 @@ void Form::OnInput(const RowStepInput& input) {
 void Form::OnInput(const CharInput& input) {
   Control* control = FindControl(input.control);
   if (control == nullptr || control != focused_) return;
+  // Enter clicks a focused push button, as Space does; Enter in an edit
+  // field stays that field's key press.
+  if (dynamic_cast<Button*>(control) != nullptr) {
+    if ((input.character == kKeyEnter || input.character == u' ') && control->onClick) {
+      control->onClick(*control);
+    }
+    return;
+  }
   if (auto* edit = dynamic_cast<Edit*>(control)) edit->UserTypes(input.character);
   if (auto* memo = dynamic_cast<Memo*>(control)) memo->UserTypes(input.character);
 }

@@ -27,7 +27,9 @@ struct RowStepInput {
   int delta = 0;
 };
 // A character typed while `control` has the keyboard focus (13 for Enter,
-// 8 for Backspace).
+// 8 for Backspace). On a push button, Enter and Space click it; a backend
+// whose native button clicks itself on Space reports that as a ClickInput
+// and only Enter as a character.
 struct CharInput {
   ComponentId control = kNoComponent;
   char16_t character = 0;

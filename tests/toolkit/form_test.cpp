@@ -104,6 +104,40 @@ TEST_F(ToolkitTest, DeviceChangeReachesTheFormWithItsKind) {
                                                   DeviceChangeKind::kArrived}));
 }
 
+struct ButtonKeyCase {
+  char16_t key;
+  int clicks;
+};
+
+class ButtonKeyTest : public ToolkitTest, public ::testing::WithParamInterface<ButtonKeyCase> {};
+
+TEST_P(ButtonKeyTest, EnterAndSpaceOnAFocusedButtonClickItOtherKeysDoNot) {
+  int clicks = 0;
+  form->Get<Button>("OuterButton").onClick = [&](Component&) { ++clicks; };
+  ShowForm();
+  ASSERT_TRUE(form->SetFocus(form->Get<Button>("OuterButton")));
+  screen.Type(std::u16string(1, GetParam().key));
+  EXPECT_EQ(clicks, GetParam().clicks);
+  EXPECT_EQ(screen.Focused(), "OuterButton");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeyTest,
+                         ::testing::Values(ButtonKeyCase{u'\r', 1}, ButtonKeyCase{u' ', 1},
+                                           ButtonKeyCase{u'a', 0}, ButtonKeyCase{u'\b', 0},
+                                           ButtonKeyCase{u'\t', 0}));
+
+TEST_F(ToolkitTest, EnterInAnEditClicksNoButton) {
+  int clicks = 0;
+  for (const char* name : {"Spare", "InnerButton", "OuterButton"}) {
+    form->Get<Button>(name).onClick = [&](Component&) { ++clicks; };
+  }
+  form->Get<Control>("Hidden").SetVisible(true);
+  ShowForm();
+  ASSERT_TRUE(form->SetFocus(form->Get<Edit>("Name")));
+  screen.Type(u"\r");
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(ToolkitTest, ResizingMovesOnlyTheBottomAlignedControl) {
   ShowForm();
   screen.Resize({500, 400});

@@ -69,6 +69,18 @@ TEST_F(SwitchTest, AlleEinSwitchesRowsInOrderAndWaits200MsAfterEach) {
   EXPECT_EQ(screen.Focused(), "Button_Aus_alle");
 }
 
+TEST_F(SwitchTest, EnterOnTheButtonThatEinFocusedSwitchesTheBoxOffAgain) {
+  OpenWith({u"A"});
+  screen.Click("Button_Ein");
+  ASSERT_TRUE(IsOn(0));
+  ASSERT_EQ(screen.Focused(), "Button_Aus");
+  screen.Type(u"\r");
+  EXPECT_FALSE(IsOn(0));
+  EXPECT_EQ(screen.Focused(), "Button_Ein");
+  screen.Type(u" ");
+  EXPECT_TRUE(IsOn(0));
+}
+
 TEST_F(SwitchTest, AlleEinPaintsTheWindowBeforeEachOfItsWaits) {
   OpenWith({u"A", u"B"});
   const std::uint64_t start = clock.NowMs();

@@ -1,10 +1,12 @@
 #include "toolkit/qt/qt_simple_controls.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include "toolkit/qt/qt_text.h"
+#include "toolkit/text_controls.h"
 
 namespace kelvo::toolkit::qt {
 
@@ -24,6 +26,15 @@ QWidget* QtButton::MakeWidget(QWidget* container) {
   QObject::connect(button_, &QPushButton::clicked, this,
                    [this] { Site().DeliverLater(ClickInput{Id()}); });
   return button_;
+}
+
+bool QtButton::OnEvent(QObject*, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  // Later, as a click is: the handler may open a modal form.
+  Site().DeliverLater(CharInput{Id(), kKeyEnter});
+  return true;
 }
 
 void QtButton::Apply(Aspect aspect) {

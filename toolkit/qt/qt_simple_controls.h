@@ -20,6 +20,8 @@ class QtGroupBox final : public QtControl {
 };
 
 // A click (pointer, Space, or the accessibility bus's action) is the model's.
+// Space clicks the native button; Enter, which it ignores outside a dialog,
+// goes to the model as a typed character, and the model clicks.
 class QtButton final : public QtControl {
  public:
   using QtControl::QtControl;
@@ -27,6 +29,7 @@ class QtButton final : public QtControl {
 
  private:
   QWidget* MakeWidget(QWidget* container) override;
+  bool OnEvent(QObject* watched, QEvent* event) override;
   QPushButton* button_ = nullptr;
 };
 

@@ -72,6 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "selektiertes USB-Device 1: aktueller Status: OFF"}}),
     [](const auto& c) { return std::string(c.param.name); });
 
+using KeysOnButtons = WindowUnderWine;
+
+// Real keys: Enter on the push button that has the focus clicks it, as
+// Space does.
+TEST_F(KeysOnButtons, EnterAndSpaceOnTheFocusedButtonClickIt) {
+  AddBoxes({"Lager"});
+  StartWindow();
+  Driver({"click", "Button_Ein"});
+  WaitFor({"focus=Button_Aus", "text.Label_Status=ON"});
+  ASSERT_EQ(Pins(0), kOn);
+
+  Xdo({"key", "Return"});
+  WaitFor({"focus=Button_Ein", "text.Label_Status=OFF"});
+  EXPECT_EQ(Pins(0), kOff);
+
+  Xdo({"key", "space"});
+  WaitFor({"focus=Button_Aus", "text.Label_Status=ON"});
+  EXPECT_EQ(Pins(0), kOn);
+}
+
 using SwitchTiming = WindowUnderWine;
 
 // When each of `calls` was made.
