@@ -5,19 +5,25 @@
 
 #include "simpleio/hid/hid_result_codes.h"
 #include "simpleio/hid/hid_simple_io.h"
+#include "simpleio/hid/mcp2200_protocol.h"
 
 namespace kelvo::hid {
 namespace {
 
 using Events = std::vector<HostileEvent>;
 
-constexpr std::uint8_t kSetClear = 0x08;
-constexpr std::uint8_t kConfigureCommand = 0x10;
-constexpr std::uint8_t kReadEepromCommand = 0x20;
-constexpr std::uint8_t kReadAllCommand = 0x80;
+constexpr std::uint8_t Code(CommandCode command) { return static_cast<std::uint8_t>(command); }
 
+constexpr std::uint8_t kSetClear = Code(CommandCode::kSetClearOutputs);
+constexpr std::uint8_t kConfigureCommand = Code(CommandCode::kConfigure);
+constexpr std::uint8_t kReadEepromCommand = Code(CommandCode::kReadEeprom);
+constexpr std::uint8_t kReadAllCommand = Code(CommandCode::kReadAll);
+
+// The five commands this library may send; 0x01 (rewrite the USB IDs) is
+// among those it must never send.
 bool IsKnownCommand(std::uint8_t command) {
-  return command == 0x08 || command == 0x10 || command == 0x20 || command == 0x40 || command == 0x80;
+  return command == kSetClear || command == kConfigureCommand || command == kReadEepromCommand ||
+         command == Code(CommandCode::kWriteEeprom) || command == kReadAllCommand;
 }
 
 bool IsFailureCode(std::int32_t result) { return result <= kHidIndexOutOfRange && result >= kHidSendIncomplete; }
