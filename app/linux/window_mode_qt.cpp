@@ -16,7 +16,8 @@ namespace kelvo {
 
 int RunLinuxWindowMode(SimpleIo& io, const std::u16string& versionText) {
   const std::filesystem::path file = ExecutableFolder() / kWindowModuleFile;
-  auto opened = OpenSharedLibrary(file);
+  // Qt is never unloaded: it would leave its static allocations behind.
+  auto opened = OpenSharedLibrary(file, Unloading::kNever);
   if (auto* reason = std::get_if<std::string>(&opened)) {
     std::fprintf(stderr, "kelvousb-c: the window module %s cannot be loaded: %s\n",
                  file.c_str(), reason->c_str());

@@ -23,10 +23,11 @@ class DlLibrary final : public SharedLibrary {
 }  // namespace
 
 std::variant<std::unique_ptr<SharedLibrary>, std::string> OpenSharedLibrary(
-    const std::filesystem::path& file) {
+    const std::filesystem::path& file, Unloading unloading) {
   // A name without a slash would make dlopen search; an absolute path never does.
   if (!file.is_absolute()) return std::string("not an absolute path");
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const int keep = unloading == Unloading::kNever ? RTLD_NODELETE : 0;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | keep);
   if (handle == nullptr) {
     const char* reason = dlerror();
     return std::string(reason != nullptr ? reason : "cannot be opened");
