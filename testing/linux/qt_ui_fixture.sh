@@ -49,7 +49,8 @@ case "${1:-}" in
       echo "DBUS_SESSION_BUS_ADDRESS=$bus"
     } >"$state/env"
     # A program started before the accessibility bus answers stays off it.
-    for _ in $(seq 300); do
+    # On a loaded machine the bus takes many seconds to come up.
+    for _ in $(seq 600); do
       if DBUS_SESSION_BUS_ADDRESS="$bus" dbus-send --session --print-reply --dest=org.a11y.Bus \
            /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
         exit 0

@@ -64,7 +64,8 @@ class Window:
         self.env = env
         self.process = subprocess.Popen([program], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
-        self.app = wait_for("the program on the accessibility bus", self._find_app, 20)
+        # Readiness, not a figure: a loaded machine can take long to start it.
+        self.app = wait_for("the program on the accessibility bus", self._find_app, 45)
         self.frame = wait_for("the main window", self._find_frame)
 
     def _find_app(self):
