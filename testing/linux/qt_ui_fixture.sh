@@ -53,7 +53,12 @@ case "${1:-}" in
     for _ in $(seq 600); do
       if DBUS_SESSION_BUS_ADDRESS="$bus" dbus-send --session --print-reply --dest=org.a11y.Bus \
            /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
-        exit 0
+        # The registry starts on its first client; a program that comes
+        # before it is never listed. Ask for the desktop once, as a reader.
+        if DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS="$bus" timeout 30 /usr/bin/python3 -c \
+             'import pyatspi; pyatspi.Registry.getDesktop(0).childCount' >/dev/null 2>&1; then
+          exit 0
+        fi
       fi
       sleep 0.1
     done
