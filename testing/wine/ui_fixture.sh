@@ -1,7 +1,7 @@
 #!/bin/bash
 # The window tests' fixture: a prefix, a screen and a warm wine server of
 # their own, since real input must never reach another test's window. It is
-# the wine tests' fixture (tests/windows/wine_env.sh) with two additions:
+# the wine tests' fixture (testing/wine/wine_env.sh) with two additions:
 # wine's own fonts where wine looks for them, and a desktop as large as the
 # screen, so that the 770-pixel main window and its dialogs fit.
 #   ui_fixture.sh start STATE_DIR WIN64_BIN_DIR
@@ -34,12 +34,10 @@ case "${1:-}" in
     for folder in "${wine_font_folders[@]}"; do
       if [[ -d $folder ]]; then cp "$folder"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"; break; fi
     done
-    "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
-      </dev/null >>"$state/wineboot.log" 2>&1
-    wineserver -k </dev/null >/dev/null 2>&1 || true
-    wineserver -w </dev/null >/dev/null 2>&1 || true
-    kelvo_start_server
-    "$KELVO_WINE" "$bin/do-nothing.exe" </dev/null >/dev/null 2>&1
+    kelvo_wine_step "$state" "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
+      /v Default /d 1280x1024 /f
+    kelvo_wine_step "$state" kelvo_restart_server
+    kelvo_wine_step "$state" "$KELVO_WINE" "$bin/do-nothing.exe"
     ;;
   stop)
     kelvo_wine_stop "$2"

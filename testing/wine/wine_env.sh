@@ -43,34 +43,71 @@ kelvo_start_server() {
   wineserver -p120 </dev/null >/dev/null 2>&1
 }
 
-# Creates the prefix with a virtual desktop (without a window manager, wine
-# would wait 2 s at every hide of a top-level window) and leaves one warm
-# server running, warmed up by one run of the do-nothing program in $2.
-kelvo_wine_start() {
-  local state=$1 bin=$2
-  rm -rf "$state"
-  mkdir -p "$state/prefix"
-  kelvo_start_screen "$state"
-  kelvo_wine_env "$state"
-  kelvo_start_server
-  "$KELVO_WINE" wineboot --init </dev/null >"$state/wineboot.log" 2>&1
-  "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
-    </dev/null >>"$state/wineboot.log" 2>&1
-  "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
-    </dev/null >>"$state/wineboot.log" 2>&1
-  # The desktop setting is read when the desktop starts: start anew.
+# Runs one start-up step ($2...) for the state folder $1 with its output in
+# the log; a step that fails is named on stderr with the end of the log, since
+# that is all a test run shows of it.
+kelvo_wine_step() {
+  local state=$1; shift
+  echo "== $*" >>"$state/wineboot.log"
+  "$@" </dev/null >>"$state/wineboot.log" 2>&1 && return 0
+  local status=$?
+  echo "wine start: '$*' failed (exit $status); the end of $state/wineboot.log:" >&2
+  tail -n 15 "$state/wineboot.log" >&2
+  return "$status"
+}
+
+# A server that has just been told to end is gone only when -w returns.
+kelvo_restart_server() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -w </dev/null >/dev/null 2>&1 || true
   kelvo_start_server
-  "$KELVO_WINE" "$bin/do-nothing.exe" </dev/null >/dev/null 2>&1
+}
+
+# Creates the prefix with a virtual desktop (without a window manager, wine
+# would wait 2 s at every hide of a top-level window) and leaves one warm
+# server running, warmed up by one run of the do-nothing program in $2.
+kelvo_wine_start_once() {
+  local state=$1 bin=$2
+  rm -rf "$state"
+  mkdir -p "$state/prefix"
+  kelvo_start_screen "$state" || return
+  kelvo_wine_env "$state"
+  kelvo_wine_step "$state" kelvo_start_server || return
+  kelvo_wine_step "$state" "$KELVO_WINE" wineboot --init || return
+  kelvo_wine_step "$state" "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer' \
+    /v Desktop /d Default /f || return
+  kelvo_wine_step "$state" "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
+    /v Default /d 1024x768 /f || return
+  # The desktop setting is read when the desktop starts: start anew.
+  kelvo_wine_step "$state" kelvo_restart_server || return
+  kelvo_wine_step "$state" "$KELVO_WINE" "$bin/do-nothing.exe"
+}
+
+# The start, tried up to three times: on a loaded machine a fresh prefix's
+# first boot now and then fails for reasons of wine's own, which a second
+# try from nothing does not meet.
+kelvo_wine_start() {
+  local state=$1 bin=$2 attempt
+  for attempt in 1 2 3; do
+    kelvo_wine_start_once "$state" "$bin" && return 0
+    echo "wine start: attempt $attempt of 3 failed" >&2
+    kelvo_wine_end "$state"
+  done
+  return 1
+}
+
+# Ends the server and the screen of the state folder $1, keeping the folder.
+kelvo_wine_end() {
+  local state=$1
+  kelvo_wine_env "$state"
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  if [[ -f "$state/xvfb.pid" ]]; then kill "$(<"$state/xvfb.pid")" 2>/dev/null || true; fi
 }
 
 kelvo_wine_stop() {
   local state=$1
   [[ -d "$state" ]] || return 0
-  kelvo_wine_env "$state"
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -w </dev/null >/dev/null 2>&1 || true
-  if [[ -f "$state/xvfb.pid" ]]; then kill "$(<"$state/xvfb.pid")" 2>/dev/null || true; fi
+  kelvo_wine_end "$state"
   rm -rf "$state"
 }
