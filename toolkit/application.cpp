@@ -1,22 +1,36 @@
 #include "toolkit/application.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "toolkit/form.h"
 
 namespace kelvo::toolkit {
 namespace {
 
-// Marks the application busy for one handler run, also when it throws.
+// Marks the application busy for one handler run, also when it throws; a
+// run nested in a modal loop leaves it busy for the handler around it.
 class BusyScope {
  public:
-  explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-  ~BusyScope() { busy_ = false; }
+  explicit BusyScope(bool& busy) : busy_(busy), before_(busy) { busy_ = true; }
+  ~BusyScope() { busy_ = before_; }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   bool& busy_;
+  bool before_;
+};
+
+class ModalScope {
+ public:
+  explicit ModalScope(int& depth) : depth_(depth) { ++depth_; }
+  ~ModalScope() { --depth_; }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  int& depth_;
 };
 
 }  // namespace
@@ -30,6 +44,7 @@ Application::~Application() = default;
 
 ModalResult Application::MessageDlg(std::u16string text, DialogType type, DialogButtons buttons) {
   const MessageForm form = BuildMessageForm(std::move(text), type, buttons);
+  ModalScope modal(modalDepth_);
   return backend_.ShowMessageForm(form);
 }
 
@@ -40,8 +55,23 @@ void Application::Run() {
 }
 
 void Application::Deliver(const InputEvent& event) {
+  if (busy_ && modalDepth_ > 0 && std::holds_alternative<DeviceChangeInput>(event)) {
+    HandleNow(event);
+    return;
+  }
   pending_.push_back(event);
   if (!busy_) DrainPending();
+}
+
+char16_t Application::KeyPressInField(ComponentId field, char16_t character) {
+  if (busy_ || mainForm_ == nullptr) return character;
+  char16_t passedOn = character;
+  {
+    BusyScope scope(busy_);
+    passedOn = mainForm_->KeyPressInField(field, character);
+  }
+  DrainPending();
+  return passedOn;
 }
 
 std::optional<std::uint64_t> Application::NextDueMs() const {
@@ -55,14 +85,16 @@ std::optional<std::uint64_t> Application::NextDueMs() const {
 }
 
 void Application::RunDue() {
-  if (busy_) return;
+  if (busy_ && modalDepth_ == 0) return;
+  const bool nested = busy_;
   {
     BusyScope scope(busy_);
     const std::uint64_t now = clock_.NowMs();
     FireDueTimers(now);
     hints_.RunDue(now);
   }
-  DrainPending();
+  // Events that wait for the handler around a modal loop keep waiting.
+  if (!nested) DrainPending();
 }
 
 bool Application::Finished() const { return mainForm_ == nullptr || mainForm_->Closed(); }
@@ -73,6 +105,11 @@ void Application::Register(Form& form) {
 
 void Application::Unregister(Form& form) {
   if (mainForm_ == &form) mainForm_ = nullptr;
+}
+
+void Application::HandleNow(const InputEvent& event) {
+  BusyScope scope(busy_);
+  if (mainForm_ != nullptr) mainForm_->Handle(event);
 }
 
 void Application::DrainPending() {

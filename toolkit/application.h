@@ -2,7 +2,10 @@
 // The application: its title and hint settings, the modal message forms,
 // the event loop and the dispatch rule that every backend shares: one event
 // at a time, each handler runs to its end before the next event, tick or
-// hint change is taken, and events arriving meanwhile wait in order.
+// hint change is taken, and events arriving meanwhile wait in order. The one
+// exception is a handler waiting for a message form: the form's loop serves
+// timer ticks, hint changes and device changes inside it, as a modal loop of
+// the platform would.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -56,7 +59,10 @@ class Application final : public EventLoopHost {
   void SetUseTaskDialogs(bool use) { useTaskDialogs_ = use; }
 
   // Shows a modal message form and returns its modal result (kYes = 6).
+  // Timer ticks and device changes go on while it is open.
   ModalResult MessageDlg(std::u16string text, DialogType type, DialogButtons buttons);
+  // Whether a message form is open.
+  bool InModalForm() const { return modalDepth_ > 0; }
 
   // The first form created; nullptr when there is none.
   Form* MainForm() const { return mainForm_; }
@@ -66,6 +72,7 @@ class Application final : public EventLoopHost {
 
   // EventLoopHost
   void Deliver(const InputEvent& event) override;
+  char16_t KeyPressInField(ComponentId field, char16_t character) override;
   std::optional<std::uint64_t> NextDueMs() const override;
   void RunDue() override;
   bool Finished() const override;
@@ -79,6 +86,7 @@ class Application final : public EventLoopHost {
   void FormClosing() { hints_.Reset(); }
 
   void DrainPending();
+  void HandleNow(const InputEvent& event);
   void FireDueTimers(std::uint64_t nowMs);
 
   Backend& backend_;
@@ -90,6 +98,7 @@ class Application final : public EventLoopHost {
   Form* mainForm_ = nullptr;
   ComponentId lastId_ = kNoComponent;
   bool busy_ = false;
+  int modalDepth_ = 0;
   std::deque<InputEvent> pending_;
 };
 

@@ -14,9 +14,20 @@
 //     counterpart. Backends never change model state themselves.
 //   backend -> model: EventLoopHost::Deliver(InputEvent). The backend maps a
 //     native window to a ComponentId, swallows native default reactions the
-//     model owns (a typed character is inserted by the model, not by the
-//     native edit) and lets the model decide. Deliver queues events that
-//     arrive while a handler runs, so nothing re-enters a handler.
+//     model owns (a click on a list row, Tab between controls) and lets the
+//     model decide. Deliver queues events that arrive while a handler runs,
+//     so nothing re-enters a handler: one event at a time.
+//   editing: edit fields and memos are the platform's own, with everything
+//     they do (caret, selection, clipboard, undo, context menu). The backend
+//     hands each typed character to EventLoopHost::KeyPressInField before the
+//     native field takes it, and reports every change the user makes to the
+//     text as a TextEditedInput. Texts the model sets are never reported back.
+//   modal boxes: the one exception to "one event at a time". While a message
+//     form is open (ShowMessageForm), its loop serves the main window's timer
+//     ticks (RunDue) and device-change notices (Deliver of a
+//     DeviceChangeInput) at once, inside the handler that opened the form;
+//     the main window takes no other input meanwhile. That handler goes on
+//     once the form is answered.
 //   time: RunEventLoop waits for native input at most until
 //     EventLoopHost::NextDueMs() and calls RunDue() when that time is reached;
 //     timers and hints therefore behave alike on every platform.
@@ -52,19 +63,25 @@ enum class Aspect {
   kSelection,    // list box selected rows and selection mode
   kLines,        // memo lines
   kPanels,       // status bar panel texts
-  kEditSelection,  // whether an edit's whole text is selected
+  kEditSelection,  // an edit's whole text is to be selected now
 };
 
 // What the model offers the event loop. Implemented by Application.
 class EventLoopHost {
  public:
   virtual ~EventLoopHost() = default;
-  // Handles `event` now, or after the handler that is running has returned.
+  // Handles `event` now, or after the handler that is running has returned;
+  // while a message form is open, a device change is handled at once.
   virtual void Deliver(const InputEvent& event) = 0;
+  // A character typed into the edit field or memo `field`, before the native
+  // field takes it: runs the field's key-press event now and returns the
+  // character the field is to take (0: none). While a handler runs, nothing
+  // of the main window takes input, so the character is returned unchanged.
+  virtual char16_t KeyPressInField(ComponentId field, char16_t character) = 0;
   // The clock time of the next timer tick or hint change; nullopt for none.
   virtual std::optional<std::uint64_t> NextDueMs() const = 0;
   // Fires what is due at the clock's present time; does nothing while a
-  // handler runs.
+  // handler runs, unless that handler waits for a message form.
   virtual void RunDue() = 0;
   // True once the main window has closed: the event loop ends.
   virtual bool Finished() const = 0;
@@ -98,7 +115,8 @@ class Backend {
 
   // Shows `form` modally and returns the result of the button that closed it
   // (or form.closeResult when its frame closed it). The main window takes no
-  // input meanwhile.
+  // input meanwhile, but the form's loop goes on serving the host's due
+  // times (RunDue at NextDueMs) and device-change notices.
   virtual ModalResult ShowMessageForm(const MessageForm& form) = 0;
 
   // Brings every native control up to date with the model and paints the

@@ -62,6 +62,9 @@ class Control : public Component {
   Backend& GetBackend() const;
   // Runs after every change of the text, before the backend hears of it.
   virtual void AfterTextChange() {}
+  // Takes the text the user left in a native field; the backend has it
+  // already, so nothing is announced.
+  void StoreUserText(std::u16string text) { text_ = std::move(text); }
 
  private:
   friend class Form;

@@ -141,12 +141,9 @@ bool Form::SetFocus(Control& control) { return MoveFocus(&control, false); }
 bool Form::MoveFocus(Control* control, bool byMouse) {
   if (control != nullptr && (!control->TabStop() || !control->Showing())) return false;
   if (control == focused_) return true;
-  if (auto* edit = dynamic_cast<Edit*>(focused_)) edit->SetAllSelected(false);
   focused_ = control;
   app_.GetBackend().FocusChanged(*this, focused_);
-  if (auto* edit = dynamic_cast<Edit*>(focused_); edit != nullptr && !byMouse) {
-    edit->SetAllSelected(true);
-  }
+  if (auto* edit = dynamic_cast<Edit*>(focused_); edit != nullptr && !byMouse) edit->SelectAll();
   return true;
 }
 
@@ -274,14 +271,25 @@ void Form::OnInput(const CharInput& input) {
   if (control == nullptr || control != focused_) return;
   // Enter clicks a focused push button, as Space does; Enter in an edit
   // field stays that field's key press.
-  if (dynamic_cast<Button*>(control) != nullptr) {
-    if ((input.character == kKeyEnter || input.character == u' ') && control->onClick) {
-      control->onClick(*control);
-    }
-    return;
+  if (dynamic_cast<Button*>(control) == nullptr) return;
+  if ((input.character == kKeyEnter || input.character == u' ') && control->onClick) {
+    control->onClick(*control);
   }
-  if (auto* edit = dynamic_cast<Edit*>(control)) edit->UserTypes(input.character);
-  if (auto* memo = dynamic_cast<Memo*>(control)) memo->UserTypes(input.character);
+}
+
+void Form::OnInput(const TextEditedInput& input) {
+  Control* control = FindControl(input.control);
+  if (auto* edit = dynamic_cast<Edit*>(control)) edit->UserEdited(input.text);
+  if (auto* memo = dynamic_cast<Memo*>(control)) memo->UserEdited(input.text);
+}
+
+char16_t Form::KeyPressInField(ComponentId field, char16_t character) {
+  if (closed_) return character;
+  Control* control = FindControl(field);
+  if (control == nullptr || control != focused_) return character;
+  if (auto* edit = dynamic_cast<Edit*>(control)) return edit->UserPressesKey(character);
+  if (auto* memo = dynamic_cast<Memo*>(control)) return memo->UserPressesKey(character);
+  return character;
 }
 
 void Form::OnInput(const FocusInput& input) {

@@ -93,6 +93,10 @@ class Form : public Component {
 
   // One input event from the backend (via the application).
   void Handle(const InputEvent& event);
+  // A character typed into the focused edit field or memo `field`: its
+  // key-press event runs; returns the character the native field is to
+  // take (0: none). Any other control passes it on unchanged.
+  char16_t KeyPressInField(ComponentId field, char16_t character);
 
   NotifyEvent onCreate;
   NotifyEvent onClose;
@@ -115,6 +119,7 @@ class Form : public Component {
   void OnInput(const RowPickInput& input);
   void OnInput(const RowStepInput& input);
   void OnInput(const CharInput& input);
+  void OnInput(const TextEditedInput& input);
   void OnInput(const FocusInput& input);
   void OnInput(const TabInput& input);
   void OnInput(const PointerInput& input);

@@ -3,6 +3,7 @@
 // model. Controls are named by their id; the model decides what each event
 // means (whether a click fires, what a typed character does).
 #include <cstdint>
+#include <string>
 #include <variant>
 
 #include "toolkit/component.h"
@@ -26,13 +27,21 @@ struct RowStepInput {
   ComponentId list = kNoComponent;
   int delta = 0;
 };
-// A character typed while `control` has the keyboard focus (13 for Enter,
-// 8 for Backspace). On a push button, Enter and Space click it; a backend
-// whose native button clicks itself on Space reports that as a ClickInput
-// and only Enter as a character.
+// A character typed while the push button `control` has the keyboard focus:
+// Enter (13) and Space click it. A backend whose native button clicks
+// itself on Space reports that as a ClickInput and only Enter as a
+// character. Characters typed into edit fields and memos take the way of
+// EventLoopHost::KeyPressInField instead.
 struct CharInput {
   ComponentId control = kNoComponent;
   char16_t character = 0;
+};
+// The user changed the text of the edit field or memo `control` natively;
+// `text` is its whole new text (a memo's lines each ended by CR LF, CR or
+// LF, but the last).
+struct TextEditedInput {
+  ComponentId control = kNoComponent;
+  std::u16string text;
 };
 // The user moved the focus into a control, by mouse or by keyboard.
 struct FocusInput {
@@ -68,8 +77,8 @@ struct ResizeInput {
 struct CloseInput {};
 
 using InputEvent =
-    std::variant<ClickInput, MenuClickInput, RowPickInput, RowStepInput, CharInput, FocusInput,
-                 TabInput, PointerInput, DoubleClickInput, DeviceChangeInput, ResizeInput,
-                 CloseInput>;
+    std::variant<ClickInput, MenuClickInput, RowPickInput, RowStepInput, CharInput,
+                 TextEditedInput, FocusInput, TabInput, PointerInput, DoubleClickInput,
+                 DeviceChangeInput, ResizeInput, CloseInput>;
 
 }  // namespace kelvo::toolkit

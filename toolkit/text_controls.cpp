@@ -3,41 +3,24 @@
 namespace kelvo::toolkit {
 namespace {
 
-bool Printable(char16_t c) { return c >= 0x20; }
+char16_t RunKeyPress(const KeyPressEvent& onKeyPress, Component& sender, char16_t character) {
+  char16_t key = character;
+  if (onKeyPress) onKeyPress(sender, key);
+  return key;
+}
 
 }  // namespace
 
 Edit::Edit(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font)
     : Control(form, id, design, parent, std::move(font)), maxLength_(design.maxLength) {}
 
-void Edit::SetAllSelected(bool allSelected) {
-  if (allSelected == allSelected_) return;
-  allSelected_ = allSelected;
-  Changed(Aspect::kEditSelection);
+void Edit::SelectAll() { Changed(Aspect::kEditSelection); }
+
+char16_t Edit::UserPressesKey(char16_t character) {
+  return RunKeyPress(onKeyPress, *this, character);
 }
 
-void Edit::AfterTextChange() { SetAllSelected(false); }
-
-void Edit::UserTypes(char16_t character) {
-  char16_t key = character;
-  if (onKeyPress) onKeyPress(*this, key);
-  if (key == 0) return;
-  std::u16string text = Text();
-  if (key == kKeyBackspace) {
-    if (allSelected_) {
-      text.clear();
-    } else if (!text.empty()) {
-      text.pop_back();
-    }
-  } else if (Printable(key)) {
-    if (allSelected_) text.clear();
-    if (maxLength_ == 0 || static_cast<int>(text.size()) < maxLength_) text.push_back(key);
-  } else {
-    return;
-  }
-  SetAllSelected(false);
-  SetText(std::move(text));
-}
+void Edit::UserEdited(std::u16string text) { StoreUserText(std::move(text)); }
 
 Memo::Memo(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font)
     : Control(form, id, design, parent, std::move(font)),
@@ -56,29 +39,28 @@ void Memo::Clear() {
   Changed(Aspect::kLines);
 }
 
-void Memo::UserTypes(char16_t character) {
-  char16_t key = character;
-  if (onKeyPress) onKeyPress(*this, key);
-  if (key == 0 || readOnly_) return;
-  if (key == kKeyEnter) {
-    if (lines_.empty()) lines_.emplace_back();
-    lines_.emplace_back();
-  } else if (key == kKeyBackspace) {
-    if (lines_.empty()) return;
-    if (!lines_.back().empty()) {
-      lines_.back().pop_back();
-    } else if (lines_.size() > 1) {
-      lines_.pop_back();
+char16_t Memo::UserPressesKey(char16_t character) {
+  return RunKeyPress(onKeyPress, *this, character);
+}
+
+void Memo::UserEdited(std::u16string_view text) { lines_ = SplitMemoText(text); }
+
+std::vector<std::u16string> SplitMemoText(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  if (text.empty()) return lines;
+  std::u16string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
     } else {
-      return;
+      line.push_back(c);
     }
-  } else if (Printable(key)) {
-    if (lines_.empty()) lines_.emplace_back();
-    lines_.back().push_back(key);
-  } else {
-    return;
   }
-  Changed(Aspect::kLines);
+  lines.push_back(std::move(line));
+  return lines;
 }
 
 }  // namespace kelvo::toolkit

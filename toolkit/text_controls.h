@@ -1,7 +1,9 @@
 #pragma once
-// The text-entry kinds: a one-line edit field and a multi-line memo. The
-// model inserts what the user types, so that the key-press event sees each
-// character first and every backend ends with the same text.
+// The text-entry kinds: a one-line edit field and a multi-line memo. Both
+// are the platform's own edit controls: the native field edits, the model
+// holds the text the user left there (reported by the backend after each
+// change) and the text the program set, and runs the key-press event on
+// each typed character before the field takes it.
 #include <string>
 #include <vector>
 
@@ -17,29 +19,24 @@ class Edit final : public Control {
   Edit(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font);
   bool TabStop() const override { return true; }
 
-  // The most characters the user can type (0: no limit). The program's own
-  // SetText is not limited.
+  // The most characters the user can type, enforced by the native field
+  // (0: no limit). The program's own SetText is not limited.
   int MaxLength() const { return maxLength_; }
-  // Whether the whole text is selected, so that typing replaces it. Entering
-  // the field other than by the pointer selects it all.
-  bool AllSelected() const { return allSelected_; }
-  void SetAllSelected(bool allSelected);
+  // Selects the whole text in the native field, so that typing replaces it.
+  // The form does so when the focus enters the field other than by the
+  // pointer.
+  void SelectAll();
 
-  // A character the user typed: the key-press event sees it first and may
-  // change or swallow it; then a printable character is inserted (within the
-  // length limit), Backspace deletes, other control characters do nothing.
-  void UserTypes(char16_t character);
+  // The key-press event of a typed character; it may change the character
+  // or swallow it (0). Returns what the native field is to take.
+  char16_t UserPressesKey(char16_t character);
+  // The text the user left in the native field.
+  void UserEdited(std::u16string text);
 
   KeyPressEvent onKeyPress;
 
- protected:
-  // The program's new text leaves nothing selected; the caret stands at
-  // the end, where the model always types.
-  void AfterTextChange() override;
-
  private:
   int maxLength_;
-  bool allSelected_ = false;
 };
 
 class Memo final : public Control {
@@ -55,9 +52,11 @@ class Memo final : public Control {
   bool WordWrap() const { return wordWrap_; }
   bool ReadOnly() const { return readOnly_; }
 
-  // A character the user typed at the end of the text: Enter starts a new
-  // line, Backspace deletes; nothing changes in a read-only memo.
-  void UserTypes(char16_t character);
+  // As for Edit.
+  char16_t UserPressesKey(char16_t character);
+  // The whole text the user left in the native memo; CR LF, CR or LF end a
+  // line.
+  void UserEdited(std::u16string_view text);
 
   KeyPressEvent onKeyPress;
 
@@ -67,5 +66,9 @@ class Memo final : public Control {
   bool wordWrap_;
   bool readOnly_;
 };
+
+// A memo's lines split from its native text: CR LF, a lone CR and a lone LF
+// each end a line; an empty text has no line.
+std::vector<std::u16string> SplitMemoText(std::u16string_view text);
 
 }  // namespace kelvo::toolkit

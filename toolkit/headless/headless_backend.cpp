@@ -12,9 +12,21 @@
 namespace kelvo::toolkit::headless {
 namespace {
 
+constexpr std::u16string_view kLineBreak = u"\r\n";
+
+std::u16string Joined(const std::vector<std::u16string>& lines) {
+  std::u16string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += kLineBreak;
+    text += lines[i];
+  }
+  return text;
+}
+
 void CopyText(const Control& control, NativeControl& native) {
   native.text = control.Text();
   native.textHistory.push_back(control.Text());
+  if (native.kind == ControlKind::kEdit) native.editing.Reset(control.Text());
 }
 
 void CopyList(const ListBox& list, NativeControl& native, Aspect aspect) {
@@ -29,6 +41,7 @@ void CopyList(const ListBox& list, NativeControl& native, Aspect aspect) {
 void CopyLines(const Memo& memo, NativeControl& native, std::uint64_t nowMs) {
   native.lines = memo.Lines();
   native.linesHistory.push_back({nowMs, memo.Lines()});
+  native.editing.Reset(Joined(memo.Lines()));
 }
 
 void CopyAspect(const Control& control, NativeControl& native, Aspect aspect,
@@ -60,9 +73,7 @@ void CopyAspect(const Control& control, NativeControl& native, Aspect aspect,
       if (const auto* bar = dynamic_cast<const StatusBar*>(&control)) native.panels = bar->Panels();
       return;
     case Aspect::kEditSelection:
-      if (const auto* edit = dynamic_cast<const Edit*>(&control)) {
-        native.allSelected = edit->AllSelected();
-      }
+      native.editing.SelectAll();
       return;
   }
 }
@@ -76,7 +87,6 @@ void CopyKindSettings(const Control& control, NativeControl& native, std::uint64
   }
   if (const auto* edit = dynamic_cast<const Edit*>(&control)) {
     native.maxLength = edit->MaxLength();
-    native.allSelected = edit->AllSelected();
   }
   if (const auto* memo = dynamic_cast<const Memo*>(&control)) {
     CopyLines(*memo, native, nowMs);
@@ -165,6 +175,18 @@ Size HeadlessBackend::MeasureText(const Font&, std::u16string_view text) {
 
 ModalResult HeadlessBackend::ShowMessageForm(const MessageForm& form) {
   DialogRecord record{form, form.closeResult, clock_.NowMs(), false};
+  if (!whileOpen_.empty()) {
+    const Step step = std::move(whileOpen_.front());
+    whileOpen_.pop_front();
+    dialogOpen_ = true;
+    try {
+      step(*this);
+    } catch (...) {
+      dialogOpen_ = false;
+      throw;
+    }
+    dialogOpen_ = false;
+  }
   if (!answers_.empty()) {
     record.result = Resolve(form, answers_.front());
     record.answeredByTest = true;
@@ -196,12 +218,14 @@ void HeadlessBackend::RunEventLoop() {
   if (!Host().Finished()) CloseWindow();
 }
 
-void HeadlessBackend::Click(std::string_view control) { Send(ClickInput{ShowingControl(control).id}); }
+void HeadlessBackend::Click(std::string_view control) {
+  SendInput(ClickInput{ShowingControl(control).id});
+}
 
 void HeadlessBackend::ClickMenu(std::string_view item) {
   const NativeMenuItem& native = Menu(item);
   if (!native.visible) throw std::logic_error("menu item " + native.name + " is not shown");
-  Send(MenuClickInput{native.id});
+  SendInput(MenuClickInput{native.id});
 }
 
 void HeadlessBackend::PickRow(std::string_view list, int row) {
@@ -209,52 +233,113 @@ void HeadlessBackend::PickRow(std::string_view list, int row) {
   if (row < 0 || row >= static_cast<int>(native.rows.size())) {
     throw std::logic_error(native.name + " has no row " + std::to_string(row));
   }
-  Send(RowPickInput{native.id, row});
+  SendInput(RowPickInput{native.id, row});
 }
 
 void HeadlessBackend::PressArrow(int delta) {
   if (focused_ == kNoComponent) throw std::logic_error("nothing has the focus");
-  Send(RowStepInput{focused_, delta});
+  SendInput(RowStepInput{focused_, delta});
 }
 
 void HeadlessBackend::ClickInto(std::string_view control) {
-  const NativeControl& native = ShowingControl(control);
-  if (!native.tabStop) throw std::logic_error(native.name + " takes no focus");
-  Send(FocusInput{native.id, true});
+  ClickInto(control, Native(control).editing.text.size());
 }
 
-void HeadlessBackend::PressTab(bool backwards) { Send(TabInput{backwards}); }
+void HeadlessBackend::ClickInto(std::string_view control, std::size_t position) {
+  DragOver(control, position, position);
+}
+
+void HeadlessBackend::DragOver(std::string_view control, std::size_t from, std::size_t to) {
+  const NativeControl& shown = ShowingControl(control);
+  if (!shown.tabStop) throw std::logic_error(shown.name + " takes no focus");
+  SendInput(FocusInput{shown.id, true});
+  // The press lands where the model put the focus; the field places the
+  // caret itself.
+  NativeControl& native = controls_.at(shown.id);
+  if (focused_ == native.id) native.editing.Select(from, to);
+}
+
+void HeadlessBackend::PressTab(bool backwards) { SendInput(TabInput{backwards}); }
 
 void HeadlessBackend::Type(std::u16string_view text) {
+  if (dialogOpen_) throw std::logic_error("a message form is open: the window takes no input");
   if (focused_ == kNoComponent) throw std::logic_error("nothing has the focus");
-  for (char16_t c : text) Send(CharInput{focused_, c});
+  for (char16_t c : text) {
+    if (focused_ == kNoComponent) break;
+    NativeControl& native = controls_.at(focused_);
+    if (native.kind == ControlKind::kEdit || native.kind == ControlKind::kMemo) {
+      TypeInto(native, c);
+    } else {
+      Send(CharInput{focused_, c});
+    }
+  }
+}
+
+void HeadlessBackend::TypeInto(NativeControl& native, char16_t character) {
+  const char16_t taken = Host().KeyPressInField(native.id, character);
+  // The key press may have moved the focus or changed the text; the field
+  // takes the character all the same, as a native one does.
+  if (taken != 0 && !native.readOnly &&
+      native.editing.Take(taken, native.kind == ControlKind::kMemo,
+                          static_cast<std::size_t>(native.maxLength))) {
+    FieldEdited(native);
+  }
+  Host().RunDue();
+}
+
+void HeadlessBackend::PressKey(EditKey key, bool shift) {
+  NativeControl& native = FocusedField();
+  const bool editable = !native.readOnly || key != EditKey::kDelete;
+  if (editable && native.editing.Press(key, shift)) FieldEdited(native);
+}
+
+NativeControl& HeadlessBackend::FocusedField() {
+  if (dialogOpen_) throw std::logic_error("a message form is open: the window takes no input");
+  if (focused_ == kNoComponent) throw std::logic_error("nothing has the focus");
+  NativeControl& native = controls_.at(focused_);
+  if (native.kind != ControlKind::kEdit && native.kind != ControlKind::kMemo) {
+    throw std::logic_error(native.name + " is no edit field");
+  }
+  return native;
+}
+
+// Shows the field's new text and tells the model, as a native change
+// notice does.
+void HeadlessBackend::FieldEdited(NativeControl& native) {
+  if (native.kind == ControlKind::kMemo) {
+    native.lines = SplitMemoText(native.editing.text);
+    native.linesHistory.push_back({clock_.NowMs(), native.lines});
+  } else {
+    native.text = native.editing.text;
+  }
+  Send(TextEditedInput{native.id, native.editing.text});
 }
 
 void HeadlessBackend::MovePointerTo(std::string_view control) {
-  Send(PointerInput{ShowingControl(control).id});
+  SendInput(PointerInput{ShowingControl(control).id});
 }
 
 void HeadlessBackend::MovePointerAt(Point formPoint) {
   // The model's hit test, as every backend uses it.
   if (form_ == nullptr || !window_.shown) throw std::logic_error("the window is not shown");
   const Control* hit = form_->ControlAt(formPoint);
-  Send(PointerInput{hit != nullptr ? hit->Id() : kNoComponent});
+  SendInput(PointerInput{hit != nullptr ? hit->Id() : kNoComponent});
 }
 
-void HeadlessBackend::MovePointerOffControls() { Send(PointerInput{kNoComponent}); }
+void HeadlessBackend::MovePointerOffControls() { SendInput(PointerInput{kNoComponent}); }
 
 void HeadlessBackend::DoubleClick(std::string_view control, ShiftState shift) {
-  Send(DoubleClickInput{ShowingControl(control).id, shift});
+  SendInput(DoubleClickInput{ShowingControl(control).id, shift});
 }
 
 void HeadlessBackend::DeviceChange(DeviceChangeKind kind) { Send(DeviceChangeInput{kind}); }
 
 void HeadlessBackend::Resize(Size clientSize) {
   if (window_.resizable) window_.clientSize = clientSize;
-  Send(ResizeInput{clientSize.width, clientSize.height});
+  SendInput(ResizeInput{clientSize.width, clientSize.height});
 }
 
-void HeadlessBackend::CloseWindow() { Send(CloseInput{}); }
+void HeadlessBackend::CloseWindow() { SendInput(CloseInput{}); }
 
 void HeadlessBackend::Advance(std::uint64_t ms) {
   const std::uint64_t target = clock_.NowMs() + ms;
@@ -280,6 +365,7 @@ void HeadlessBackend::PressKeyInNextDialog(char16_t character) {
   answers_.push_back({std::nullopt, MessageFormKey::kCharacter, character});
 }
 void HeadlessBackend::CloseNextDialog() { answers_.push_back({std::nullopt, MessageFormKey::kClose}); }
+void HeadlessBackend::WhileNextDialogIsOpen(Step step) { whileOpen_.push_back(std::move(step)); }
 
 const NativeControl& HeadlessBackend::Native(std::string_view control) const {
   for (const auto& [id, native] : controls_) {
@@ -334,6 +420,12 @@ const NativeControl& HeadlessBackend::ShowingControl(std::string_view name) cons
 void HeadlessBackend::Send(const InputEvent& event) {
   Host().Deliver(event);
   Host().RunDue();
+}
+
+// The user's input to the main window, which a message form keeps from it.
+void HeadlessBackend::SendInput(const InputEvent& event) {
+  if (dialogOpen_) throw std::logic_error("a message form is open: the window takes no input");
+  Send(event);
 }
 
 EventLoopHost& HeadlessBackend::Host() const {

@@ -1,11 +1,13 @@
 #pragma once
 // A backend without a screen, for tests. It mirrors what the model
 // announces, as a native backend would draw it, and lets a test act as the
-// user and the system: click, pick rows, type, move the pointer, double-click
-// with or without Shift, answer the next message form, deliver device-change
-// codes, let virtual time pass and close the window. Everything it reads
-// back comes from its mirror, so a change the model forgets to announce
-// shows up as a difference.
+// user and the system: click, pick rows, type and edit, move the pointer,
+// double-click with or without Shift, answer the next message form and act
+// while it is open, deliver device-change codes, let virtual time pass and
+// close the window. Everything it reads back comes from its mirror, so a
+// change the model forgets to announce shows up as a difference. Edit fields
+// and memos edit as native ones do (EditBuffer): the caret, the selection
+// and the text are the backend's, and the model hears of each change.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/controls.h"
 #include "toolkit/form_design.h"
+#include "toolkit/headless/text_editing.h"
 #include "toolkit/message_form_keys.h"
 #include "testing/virtual_clock.h"
 
@@ -49,9 +52,10 @@ struct NativeControl {
   std::vector<int> selectedRows;
   bool multiSelect = false;
   int rowHeight = 0;
-  // edit
+  // edit and memo: the native editing state (for a memo, its lines joined
+  // by CR LF)
   int maxLength = 0;
-  bool allSelected = false;
+  EditBuffer editing;
   // memo
   std::vector<std::u16string> lines;
   std::vector<LinesSnapshot> linesHistory;  // every state the lines went through
@@ -134,11 +138,19 @@ class HeadlessBackend final : public Backend {
   void PickRow(std::string_view list, int row);
   // Arrow keys in the focused list box: -1 up, +1 down.
   void PressArrow(int delta);
-  // A mouse click into a control that takes the focus (an edit, the memo).
+  // A mouse click into a control that takes the focus (an edit, the memo):
+  // right of its text, or onto code unit `position`, where the caret goes.
   void ClickInto(std::string_view control);
+  void ClickInto(std::string_view control, std::size_t position);
+  // A drag with the mouse over the text of an edit or memo from `from` to
+  // `to`: it takes the focus, and that range is selected.
+  void DragOver(std::string_view control, std::size_t from, std::size_t to);
   void PressTab(bool backwards = false);
-  // Types into the focused control, one character event per code unit.
+  // Types into the focused control, one character per code unit: a field's
+  // key-press event sees it first, then the field takes what it left.
   void Type(std::u16string_view text);
+  // An editing key in the focused edit field or memo.
+  void PressKey(EditKey key, bool shift = false);
   void MovePointerTo(std::string_view control);
   // The pointer at a point in the form's client coordinates.
   void MovePointerAt(Point formPoint);
@@ -161,7 +173,12 @@ class HeadlessBackend final : public Backend {
   // A button's access key, typed with or without Alt.
   void PressKeyInNextDialog(char16_t character);
   void CloseNextDialog();
+  // Runs `step` while the next message form is open, before it is answered:
+  // only letting time pass and device changes reach the window then; any
+  // other input to the main window throws std::logic_error.
+  void WhileNextDialogIsOpen(Step step);
   const std::vector<DialogRecord>& Dialogs() const { return dialogs_; }
+  bool DialogOpen() const { return dialogOpen_; }
 
   // What RunEventLoop does, step by step.
   void Script(std::vector<Step> steps) { script_ = std::move(steps); }
@@ -192,7 +209,11 @@ class HeadlessBackend final : public Backend {
 
   NativeControl& Mirror(const Control& control);
   const NativeControl& ShowingControl(std::string_view name) const;
+  NativeControl& FocusedField();
+  void FieldEdited(NativeControl& native);
+  void TypeInto(NativeControl& native, char16_t character);
   void Send(const InputEvent& event);
+  void SendInput(const InputEvent& event);
   ModalResult Resolve(const MessageForm& form, const Answer& answer) const;
   EventLoopHost& Host() const;
 
@@ -206,6 +227,8 @@ class HeadlessBackend final : public Backend {
   ComponentId focused_ = kNoComponent;
   std::optional<ShownHint> hint_;
   std::deque<Answer> answers_;
+  std::deque<Step> whileOpen_;
+  bool dialogOpen_ = false;
   std::vector<DialogRecord> dialogs_;
   std::vector<Step> script_;
   std::vector<std::uint64_t> repaintsAtMs_;

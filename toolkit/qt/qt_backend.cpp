@@ -64,6 +64,7 @@ class WidgetBackend final : public QtBackend, private QtSite {
   QFont FontFor(const Font& font) const override { return fonts_.For(font); }
   void Deliver(const InputEvent& event) override;
   void DeliverLater(const InputEvent& event) override;
+  char16_t KeyPressInField(ComponentId field, char16_t character) override;
   void PointerMoved() override;
 
   void CatchUp();
@@ -168,13 +169,13 @@ Size WidgetBackend::MeasureText(const Font& font, std::u16string_view text) {
   return {size.width(), size.height()};
 }
 
+// The message form's own loop goes on serving the model's timer and the
+// device-change notices, as the model asks.
 ModalResult WidgetBackend::ShowMessageForm(const MessageForm& form) {
-  // The model fires no tick while a handler waits for an answer, so the
-  // timer rests meanwhile instead of waking the loop for nothing.
   ++modalDepth_;
-  timer_.stop();
   hint_.Hide();
   ShowPendingChanges();
+  ArmTimer();
   const ModalResult result =
       RunQtMessageForm(form, window_ ? window_->Window() : nullptr, fonts_.SystemFont());
   --modalDepth_;
@@ -233,6 +234,14 @@ void WidgetBackend::Deliver(const InputEvent& event) {
   ArmTimer();
 }
 
+char16_t WidgetBackend::KeyPressInField(ComponentId field, char16_t character) {
+  if (host_ == nullptr) return character;
+  const char16_t taken = host_->KeyPressInField(field, character);
+  CatchUp();
+  ArmTimer();
+  return taken;
+}
+
 void WidgetBackend::DeliverLater(const InputEvent& event) {
   QTimer::singleShot(0, &timer_, [this, event] { Deliver(event); });
 }
@@ -273,7 +282,7 @@ void WidgetBackend::TimerDue() {
 }
 
 void WidgetBackend::ArmTimer() {
-  if (host_ == nullptr || modalDepth_ > 0) return;
+  if (host_ == nullptr) return;
   const std::optional<std::uint64_t> due = host_->NextDueMs();
   if (!due) {
     timer_.stop();

@@ -20,6 +20,9 @@ class QtSite {
   // commands that may open a modal form or wait, so that the widget (or the
   // accessibility bus's caller) is not held up meanwhile.
   virtual void DeliverLater(const InputEvent& event) = 0;
+  // A character typed into an edit field or memo, before the field takes
+  // it; returns what the field is to take (0: none).
+  virtual char16_t KeyPressInField(ComponentId field, char16_t character) = 0;
   // The pointer moved somewhere over the window: the model hears of the
   // control now under it, by the model's own hit test.
   virtual void PointerMoved() = 0;

@@ -5,66 +5,84 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "toolkit/display_lines.h"
 #include "toolkit/qt/qt_text.h"
 
 namespace kelvo::toolkit::qt {
+namespace {
 
-bool DeliverTypedCharacters(QtSite& site, ComponentId control, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      const QString text = static_cast<QKeyEvent*>(event)->text();
-      for (const QChar character : text) site.Deliver(CharInput{control, character.unicode()});
-      return true;
+// The characters a key press types, as Windows would send them: Delete
+// types none there.
+bool TypesCharacter(QChar character) { return character.unicode() != 0x7f; }
+
+std::u16string FromQString(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+}  // namespace
+
+bool FilterTypedCharacters(QtSite& site, ComponentId control, QEvent* event,
+                           const std::function<void(const QString&)>& insert) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const QString text = static_cast<QKeyEvent*>(event)->text();
+  QString taken;
+  bool changed = false;
+  for (const QChar character : text) {
+    if (!TypesCharacter(character)) {
+      taken += character;
+      continue;
     }
-    case QEvent::KeyRelease:
-    case QEvent::InputMethod:
-    case QEvent::Drop:
-    case QEvent::DragEnter:
-      return true;
-    default:
-      return false;
+    const char16_t passed = site.KeyPressInField(control, character.unicode());
+    if (passed != character.unicode()) changed = true;
+    if (passed != 0) taken += QChar(passed);
   }
+  if (!changed) return false;
+  if (!taken.isEmpty()) insert(taken);
+  return true;
 }
 
 QWidget* QtEdit::MakeWidget(QWidget* container) {
-  // No native length limit: it would cut the program's own texts too; the
-  // model limits what the user types.
   widget_ = new QLineEdit(ToDisplayText(Model().Text()), container);
-  widget_->setDragEnabled(false);
-  widget_->setAcceptDrops(false);
-  widget_->setContextMenuPolicy(Qt::NoContextMenu);
+  FitLengthLimit();
+  QObject::connect(widget_, &QLineEdit::textEdited, widget_, [this](const QString& text) {
+    FitLengthLimit();
+    Site().Deliver(TextEditedInput{Id(), FromQString(text)});
+  });
   return widget_;
 }
 
-void QtEdit::Fill() { ShowSelection(); }
+void QtEdit::FitLengthLimit() {
+  if (edit_.MaxLength() <= 0) return;
+  widget_->setMaxLength(std::max(edit_.MaxLength(), static_cast<int>(widget_->text().size())));
+}
 
 void QtEdit::Apply(Aspect aspect) {
   if (Widget() == nullptr) return;
   switch (aspect) {
-    case Aspect::kText:
-      widget_->setText(ToDisplayText(Model().Text()));
-      ShowSelection();
+    case Aspect::kText: {
+      const QString text = ToDisplayText(Model().Text());
+      if (edit_.MaxLength() > 0) widget_->setMaxLength(std::max(edit_.MaxLength(),
+                                                                static_cast<int>(text.size())));
+      widget_->setText(text);  // setText is never reported as textEdited
+      FitLengthLimit();
       return;
+    }
     case Aspect::kEditSelection:
-      ShowSelection();
+      widget_->selectAll();
       return;
     default:
       QtControl::Apply(aspect);
   }
 }
 
-void QtEdit::ShowSelection() {
-  if (edit_.AllSelected()) {
-    widget_->selectAll();
-  } else {
-    widget_->deselect();
-    widget_->end(false);
-  }
+bool QtEdit::OnEvent(QObject* watched, QEvent* event) {
+  if (watched != widget_) return false;
+  return FilterTypedCharacters(Site(), Id(), event,
+                               [this](const QString& text) { widget_->insert(text); });
 }
-
-bool QtEdit::OnEvent(QObject*, QEvent* event) { return DeliverTypedCharacters(Site(), Id(), event); }
 
 QWidget* QtMemo::MakeWidget(QWidget* container) {
   widget_ = new QPlainTextEdit(container);
@@ -73,15 +91,16 @@ QWidget* QtMemo::MakeWidget(QWidget* container) {
   widget_->setVerticalScrollBarPolicy(memo_.VerticalScrollBar() ? Qt::ScrollBarAlwaysOn
                                                                 : Qt::ScrollBarAsNeeded);
   widget_->setReadOnly(memo_.ReadOnly());
-  widget_->setContextMenuPolicy(Qt::NoContextMenu);
-  widget_->setAcceptDrops(false);
+  QObject::connect(widget_, &QPlainTextEdit::textChanged, widget_, [this] { UserChanged(); });
   Watch(widget_->viewport());
   return widget_;
 }
 
 void QtMemo::Fill() {
   shown_.clear();
+  changingByProgram_ = true;
   widget_->clear();
+  changingByProgram_ = false;
   ShowLines();
 }
 
@@ -99,12 +118,20 @@ void QtMemo::ShowPendingChanges() {
   ShowLines();
 }
 
+void QtMemo::UserChanged() {
+  if (changingByProgram_) return;
+  std::u16string text = FromQString(widget_->toPlainText());
+  shown_ = SplitMemoText(text);
+  Site().Deliver(TextEditedInput{Id(), std::move(text)});
+}
+
 // Lines appended to what is shown are appended natively; any other change
 // rewrites the text. The newest line stays in view.
 void QtMemo::ShowLines() {
   const std::vector<std::u16string>& lines = memo_.Lines();
   if (lines == shown_ && !widget_->document()->isEmpty()) return;
   const std::optional<std::size_t> firstNew = FirstAppended(shown_, lines);
+  changingByProgram_ = true;
   if (firstNew && !shown_.empty()) {
     for (std::size_t i = *firstNew; i < lines.size(); ++i) {
       widget_->appendPlainText(ToDisplayText(lines[i]));
@@ -112,14 +139,16 @@ void QtMemo::ShowLines() {
   } else {
     widget_->setPlainText(JoinLines(lines));
   }
+  changingByProgram_ = false;
   shown_ = lines;
   widget_->moveCursor(QTextCursor::End);
   widget_->verticalScrollBar()->setValue(widget_->verticalScrollBar()->maximum());
 }
 
 bool QtMemo::OnEvent(QObject* watched, QEvent* event) {
-  if (watched != widget_ && watched != widget_->viewport()) return false;
-  return DeliverTypedCharacters(Site(), Id(), event);
+  if (watched != widget_) return false;
+  return FilterTypedCharacters(Site(), Id(), event,
+                               [this](const QString& text) { widget_->insertPlainText(text); });
 }
 
 }  // namespace kelvo::toolkit::qt

@@ -1,7 +1,10 @@
 #pragma once
-// The one-line edit and the multi-line memo. The model inserts what the user
-// types, so both widgets swallow every key and hand its characters to the
-// model (Enter as 13, Backspace as 8); the widget then shows the model's text.
+// The one-line edit and the multi-line memo: Qt's own editors, with all
+// they do (caret, selection, clipboard, undo, context menu, drag and drop).
+// Each typed character goes to the model's key-press event before the
+// editor sees the key, and each change the user makes is reported with the
+// whole new text; texts the model sets are not reported back.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,12 @@ class QPlainTextEdit;
 
 namespace kelvo::toolkit::qt {
 
-// True (swallowed) for every key press and input-method event; the typed
-// characters go to `control` as CharInput.
-bool DeliverTypedCharacters(QtSite& site, ComponentId control, QEvent* event);
+// Runs the key-press event for the characters of a key press bound for the
+// field `control`; true when the event is to be swallowed because a handler
+// changed or swallowed a character (the changed ones are then inserted by
+// `insert`), false when the editor is to take the key as it is.
+bool FilterTypedCharacters(QtSite& site, ComponentId control, QEvent* event,
+                           const std::function<void(const QString&)>& insert);
 
 class QtEdit final : public QtControl {
  public:
@@ -24,10 +30,11 @@ class QtEdit final : public QtControl {
 
  private:
   QWidget* MakeWidget(QWidget* container) override;
-  void Fill() override;
   bool OnEvent(QObject* watched, QEvent* event) override;
-  // The model types at the end, or over the whole text when it is selected.
-  void ShowSelection();
+  // The user can type up to the limit, and never beyond a longer text the
+  // program set, as with a native limit that leaves the program's texts
+  // alone (QLineEdit would cut them).
+  void FitLengthLimit();
 
   const Edit& edit_;
   QLineEdit* widget_ = nullptr;
@@ -44,11 +51,13 @@ class QtMemo final : public QtControl {
   void Fill() override;
   bool OnEvent(QObject* watched, QEvent* event) override;
   void ShowLines();
+  void UserChanged();
 
   const Memo& memo_;
   QPlainTextEdit* widget_ = nullptr;
   std::vector<std::u16string> shown_;
   bool pending_ = false;
+  bool changingByProgram_ = false;
 };
 
 }  // namespace kelvo::toolkit::qt

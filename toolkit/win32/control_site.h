@@ -19,6 +19,9 @@ class ControlSite {
   virtual HFONT FontFor(const Font& font) = 0;
   // Passes one input event to the model.
   virtual void Deliver(const InputEvent& event) = 0;
+  // A character typed into an edit field or memo, before the field takes
+  // it; returns what the field is to take (0: none).
+  virtual char16_t KeyPressInField(ComponentId field, char16_t character) = 0;
   // The pointer moved over, or left, one of the form's windows.
   virtual void PointerMoved() = 0;
   // A notification that a control sent to its parent, when that parent is a

@@ -18,29 +18,30 @@ std::wstring Joined(const std::vector<std::u16string>& lines, std::size_t from) 
   return text;
 }
 
-bool KeyDown(int key) { return GetKeyState(key) < 0; }
-
 }  // namespace
 
-std::optional<LRESULT> NativeTextEntry::OnMessage(UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_CHAR:
-      Site().Deliver(CharInput{Id(), static_cast<char16_t>(wParam)});
-      return 0;
-    case WM_KEYDOWN:
-      // Delete, Shift+Delete (cut) and Shift+Insert (paste) edit natively.
-      if (wParam == VK_DELETE || (wParam == VK_INSERT && KeyDown(VK_SHIFT))) return 0;
-      return std::nullopt;
-    case WM_PASTE:
-    case WM_CUT:
-    case WM_CLEAR:
-    case WM_UNDO:
-    case EM_UNDO:
-    case WM_CONTEXTMENU:
-      return 0;
-    default:
-      return std::nullopt;
-  }
+std::optional<LRESULT> NativeTextEntry::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_CHAR) return std::nullopt;
+  const auto typed = static_cast<char16_t>(wParam);
+  const char16_t taken = Site().KeyPressInField(Id(), typed);
+  if (Window() == nullptr) return 0;  // the handler closed the window
+  if (taken == 0) return 0;
+  return CallNative(message, static_cast<WPARAM>(taken), lParam);
+}
+
+void NativeTextEntry::OnCommand(WORD code) {
+  if (code != EN_CHANGE || changingByProgram_) return;
+  std::u16string text = NativeText();
+  UserChanged(text);
+  Site().Deliver(TextEditedInput{Id(), std::move(text)});
+}
+
+std::u16string NativeTextEntry::NativeText() const {
+  const int length = GetWindowTextLengthW(Window());
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(Window(), text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+  return FromWide(text);
 }
 
 void NativeTextEntry::CaretToEnd() const {
@@ -55,29 +56,18 @@ NativeControl::WindowKind NativeEdit::Kind() const {
 
 void NativeEdit::Fill() {
   if (edit_.MaxLength() > 0) Send(EM_LIMITTEXT, static_cast<WPARAM>(edit_.MaxLength()));
-  ShowSelection();
 }
 
 void NativeEdit::Apply(Aspect aspect) {
   switch (aspect) {
     case Aspect::kText:
-      NativeControl::Apply(aspect);
-      ShowSelection();
+      ChangeByProgram([this] { NativeControl::Apply(Aspect::kText); });
       return;
     case Aspect::kEditSelection:
-      ShowSelection();
+      Send(EM_SETSEL, 0, -1);
       return;
     default:
       NativeControl::Apply(aspect);
-  }
-}
-
-// The model types at the end, or over the whole text when it is selected.
-void NativeEdit::ShowSelection() const {
-  if (edit_.AllSelected()) {
-    Send(EM_SETSEL, 0, -1);
-  } else {
-    CaretToEnd();
   }
 }
 
@@ -92,7 +82,7 @@ NativeControl::WindowKind NativeMemo::Kind() const {
 void NativeMemo::Fill() {
   Send(EM_LIMITTEXT, 0);  // the log has no length limit
   shown_.clear();
-  SetWindowTextW(Window(), L"");
+  ChangeByProgram([this] { SetWindowTextW(Window(), L""); });
   ShowLines();
 }
 
@@ -110,21 +100,25 @@ void NativeMemo::ShowPendingChanges() {
   ShowLines();
 }
 
+void NativeMemo::UserChanged(const std::u16string& text) { shown_ = SplitMemoText(text); }
+
 // Lines appended to what is shown are appended natively; any other change
 // rewrites the text.
 void NativeMemo::ShowLines() {
   const std::vector<std::u16string>& lines = memo_.Lines();
   const std::optional<std::size_t> firstNew = FirstAppended(shown_, lines);
-  if (firstNew && !shown_.empty()) {
-    if (*firstNew == lines.size()) return;
-    const std::wstring added = kLineBreak + Joined(lines, *firstNew);
+  ChangeByProgram([&] {
+    if (firstNew && !shown_.empty()) {
+      if (*firstNew == lines.size()) return;
+      const std::wstring added = kLineBreak + Joined(lines, *firstNew);
+      CaretToEnd();
+      Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    } else {
+      SetWindowTextW(Window(), Joined(lines, 0).c_str());
+    }
     CaretToEnd();
-    Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
-  } else {
-    SetWindowTextW(Window(), Joined(lines, 0).c_str());
-  }
+  });
   shown_ = lines;
-  CaretToEnd();
 }
 
 }  // namespace kelvo::toolkit::win32

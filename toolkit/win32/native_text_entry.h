@@ -1,9 +1,9 @@
 #pragma once
-// The edit field and the memo (EDIT). The model inserts what the user
-// types, so the native control gets no character and no editing command of
-// its own (paste, cut, delete, undo, its context menu): every character
-// goes to the model as it is typed, Enter included, and the text comes back
-// from the model.
+// The edit field and the memo: the system's EDIT control, with everything
+// it does (caret, selection, clipboard, undo, its context menu). Each typed
+// character goes to the model's key-press event first, and the field takes
+// what that leaves; each change the user makes is reported with the whole
+// new text. Texts the model sets are not reported back.
 #include <string>
 #include <vector>
 
@@ -15,11 +15,26 @@ namespace kelvo::toolkit::win32 {
 class NativeTextEntry : public NativeControl {
  public:
   using NativeControl::NativeControl;
+  void OnCommand(WORD code) override;
 
  protected:
   std::optional<LRESULT> OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The caret after the last character, the end in view.
   void CaretToEnd() const;
+  std::u16string NativeText() const;
+  // Runs `change` to the native text without reporting it as the user's.
+  template <class Change>
+  void ChangeByProgram(Change change) {
+    const bool before = changingByProgram_;
+    changingByProgram_ = true;
+    change();
+    changingByProgram_ = before;
+  }
+  // The user's text is reported; a kind may note what the window now shows.
+  virtual void UserChanged(const std::u16string& /*text*/) {}
+
+ private:
+  bool changingByProgram_ = false;
 };
 
 class NativeEdit final : public NativeTextEntry {
@@ -32,7 +47,6 @@ class NativeEdit final : public NativeTextEntry {
   void Fill() override;
 
  private:
-  void ShowSelection() const;
   const Edit& edit_;
 };
 
@@ -47,6 +61,7 @@ class NativeMemo final : public NativeTextEntry {
  protected:
   WindowKind Kind() const override;
   void Fill() override;
+  void UserChanged(const std::u16string& text) override;
 
  private:
   void ShowLines();

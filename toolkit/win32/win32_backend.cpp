@@ -54,6 +54,7 @@ class NativeBackend final : public Backend, private ControlSite, private FormWin
   const DpiScale& Scale() const override { return scale_; }
   HFONT FontFor(const Font& font) override { return fonts_.For(font); }
   void Deliver(const InputEvent& event) override;
+  char16_t KeyPressInField(ComponentId field, char16_t character) override;
   void PointerMoved() override;
   LRESULT ForwardToForm(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -163,14 +164,13 @@ Size NativeBackend::MeasureText(const Font& font, std::u16string_view text) {
   return scale_.ToDesignCeil(fonts_.Measure(fonts_.For(font), text));
 }
 
+// The message form's loop dispatches the main window's timer and
+// device-change messages too, and the model serves both while it waits.
 ModalResult NativeBackend::ShowMessageForm(const MessageForm& form) {
-  // The model fires no tick while a handler waits for an answer, so the
-  // timer rests meanwhile instead of waking the loop for nothing.
   ++modalDepth_;
-  if (HWND window = FormHandle()) KillTimer(window, FormWindow::kTimerId);
-  armedDue_.reset();
   hint_.Hide();
   ShowPendingChanges();
+  ArmTimer();
   const ModalResult result = RunMessageForm(form, FormHandle(), fonts_.MessageFont());
   --modalDepth_;
   ApplyFocus();
@@ -224,6 +224,14 @@ void NativeBackend::Deliver(const InputEvent& event) {
   host_->Deliver(event);
   CatchUp();
   ArmTimer();
+}
+
+char16_t NativeBackend::KeyPressInField(ComponentId field, char16_t character) {
+  if (host_ == nullptr) return character;
+  const char16_t taken = host_->KeyPressInField(field, character);
+  CatchUp();
+  ArmTimer();
+  return taken;
 }
 
 void NativeBackend::CatchUp() {
@@ -295,7 +303,7 @@ void NativeBackend::TimerDue() {
 
 void NativeBackend::ArmTimer() {
   HWND form = FormHandle();
-  if (host_ == nullptr || form == nullptr || modalDepth_ > 0) return;
+  if (host_ == nullptr || form == nullptr) return;
   const std::optional<std::uint64_t> due = host_->NextDueMs();
   if (due == armedDue_) return;
   armedDue_ = due;
