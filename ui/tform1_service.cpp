@@ -70,16 +70,18 @@ void TForm1::StatusBar1DblClick(Component& sender, toolkit::ShiftState shift) {
   if (Config1.Visible() && GroupBox_Alias.Visible()) SetFocus(Edit_Alias);
 }
 
+// The row is taken when the question is asked: a device change while it
+// is open rescans the list, and Yes must still mean the box the user chose.
 void TForm1::Config1Click(Component& sender) {
   const int row = ListBox1.CurrentRow();
   if (row == -1) return;
+  const std::u16string rowText = ListBox1.Rows()[static_cast<std::size_t>(row)];
+  const DeviceIndex device = listedBoxes_[static_cast<std::size_t>(row)].device;
   const toolkit::ModalResult answer =
       App().MessageDlg(std::u16string(kConfigurationQuestion), toolkit::DialogType::kConfirmation,
                        toolkit::DialogButtons::kYesNo);
   if (answer == toolkit::ModalResult::kYes) {
-    const std::u16string rowText = ListBox1.Rows()[static_cast<std::size_t>(row)];
-    const std::int32_t selected =
-        io_.SelectDevice(listedBoxes_[static_cast<std::size_t>(row)].device);
+    const std::int32_t selected = io_.SelectDevice(device);
     if (selected != 0) {
       Memo1.AppendLine(ConfigurationSelectFailedLine(selected));
     } else {

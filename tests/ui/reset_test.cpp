@@ -107,6 +107,43 @@ TEST_F(ResetTest, AfterARescanDuringTheCountTheRightBoxComesBackOn) {
   EXPECT_EQ(Caption(), u"RESET");
 }
 
+TEST_F(ResetTest, TheCountFinishesWhileTheHelpBoxIsOpen) {
+  const std::uint64_t start = clock.NowMs();
+  screen.Click("ButtonReset");
+  std::vector<std::u16string> captions;
+  screen.WhileNextDialogIsOpen([&](toolkit::headless::HeadlessBackend& s) {
+    for (std::uint64_t at : {1010, 3010, 5009}) {
+      s.Advance(start + at - clock.NowMs());
+      captions.push_back(Caption());
+    }
+    EXPECT_FALSE(IsOn(0));
+    s.Advance(1);
+    EXPECT_TRUE(IsOn(0));  // switched on at 5010 ms, the help box still open
+    EXPECT_EQ(Caption(), u"RESET");
+    EXPECT_EQ(Text("Label_Status"), u"ON");
+  });
+  screen.AnswerNextDialog(toolkit::ModalResult::kOk);
+  screen.ClickMenu("Help1");
+  ASSERT_EQ(screen.Dialogs().size(), 1u);
+  EXPECT_TRUE(screen.Dialogs()[0].answeredByTest);
+  EXPECT_EQ(captions, (std::vector<std::u16string>{u"4", u"2", u"1"}));
+  EXPECT_FALSE(form->TimerReset.Enabled());
+  EXPECT_EQ(screen.Focused(), "Button_Aus");
+}
+
+TEST_F(ResetTest, ADeviceChangeWhileTheHelpBoxIsOpenRescansAtOnce) {
+  const std::size_t scansBefore = Scans();
+  screen.WhileNextDialogIsOpen([&](toolkit::headless::HeadlessBackend& s) {
+    AddBoxes({u"C"});
+    s.DeviceChange(toolkit::DeviceChangeKind::kArrived);
+    EXPECT_EQ(Scans(), scansBefore + 1);
+    EXPECT_EQ(Rows().size(), 3u);
+  });
+  screen.AnswerNextDialog(toolkit::ModalResult::kOk);
+  screen.ClickMenu("Help1");
+  EXPECT_EQ(Scans(), scansBefore + 1);
+}
+
 TEST_F(ResetTest, ResetForTwoBoxesSwitchesBothBackOnInTheOrderTheyWentOff) {
   screen.PickRow("ListBox1", 1);
   screen.Click("ButtonReset");

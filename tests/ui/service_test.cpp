@@ -318,6 +318,46 @@ TEST_F(ConfigTest, AFailingConfigurationSaysBResultFalse) {
   EXPECT_EQ(Scans(), 1u);
 }
 
+TEST_F(ConfigTest, YesAfterARescanDuringTheQuestionConfiguresTheBoxThatWasChosen) {
+  screen.WhileNextDialogIsOpen([this](toolkit::headless::HeadlessBackend& s) {
+    sim::AddBox(store.bus, u"Neu");
+    s.DeviceChange(toolkit::DeviceChangeKind::kArrived);
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(CurrentRow(), 0);  // the rescan moved the row away from the chosen box
+  });
+  screen.AnswerNextDialog(toolkit::ModalResult::kYes);
+  screen.ClickMenu("Config1");
+  const Calls configured = CallsOf("ConfigureMCP2200");
+  ASSERT_EQ(configured.size(), 1u);
+  const auto configure = std::find(io.Calls().begin(), io.Calls().end(), configured[0]);
+  ASSERT_GE(configure - io.Calls().begin(), 2);
+  EXPECT_EQ(*(configure - 2), "SelectDevice(1) = 0");
+  EXPECT_TRUE(LoggedSince(clicked, u"Configuration von \"Port 1: Büro-KL3\" erfolgreich"));
+  EXPECT_EQ(Scans(), 2u);  // the device change's and the one after the answer
+}
+
+TEST_F(ConfigTest, YesAfterTheChosenBoxWentAwayWritesTheSelectionError) {
+  screen.WhileNextDialogIsOpen([this](toolkit::headless::HeadlessBackend& s) {
+    store.bus.chips.erase(store.bus.chips.begin() + 1);
+    s.DeviceChange(toolkit::DeviceChangeKind::kRemoved);
+    EXPECT_EQ(Rows().size(), 1u);
+  });
+  screen.AnswerNextDialog(toolkit::ModalResult::kYes);
+  screen.ClickMenu("Config1");
+  EXPECT_TRUE(CallsOf("ConfigureMCP2200").empty());
+  EXPECT_TRUE(LoggedSince(clicked, u"Fehler beim konfigurieren, iResult = -1"));
+}
+
+TEST_F(ConfigTest, TheWindowTakesNoInputWhileTheQuestionIsOpen) {
+  screen.WhileNextDialogIsOpen([](toolkit::headless::HeadlessBackend& s) {
+    EXPECT_THROW(s.Click("Button_Ein"), std::logic_error);
+    EXPECT_THROW(s.PickRow("ListBox1", 0), std::logic_error);
+  });
+  screen.AnswerNextDialog(toolkit::ModalResult::kNo);
+  screen.ClickMenu("Config1");
+  EXPECT_TRUE(CallsOf("SetPin").empty());
+}
+
 TEST_F(ServiceTest, ConfigWithoutARowDoesNothingAtAll) {
   OpenWith({});
   screen.DoubleClick("StatusBar1");
