@@ -85,7 +85,8 @@ bool QtControl::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::ContextMenu:
-      return true;
+      if (!HasOwnContextMenu()) return true;
+      break;
     default:
       break;
   }

@@ -36,6 +36,9 @@ class QtControl : public QObject {
   virtual QWidget* MakeWidget(QWidget* container) = 0;
   // Sets what the widget shows beyond its text, font and place.
   virtual void Fill() {}
+  // Whether the widget's own context menu is the user's (edit fields);
+  // elsewhere it is swallowed.
+  virtual bool HasOwnContextMenu() const { return false; }
   // The kind's own handling of an event on `watched`; true swallows it.
   virtual bool OnEvent(QObject* /*watched*/, QEvent* /*event*/) { return false; }
   // Lets this control see the events of a part of its widget (a viewport,

@@ -56,7 +56,22 @@ QWidget* QtEdit::MakeWidget(QWidget* container) {
 
 void QtEdit::FitLengthLimit() {
   if (edit_.MaxLength() <= 0) return;
-  widget_->setMaxLength(std::max(edit_.MaxLength(), static_cast<int>(widget_->text().size())));
+  SetNativeLimit(std::max(edit_.MaxLength(), static_cast<int>(widget_->text().size())));
+}
+
+void QtEdit::SetNativeLimit(int limit) {
+  if (widget_->maxLength() == limit) return;
+  const int caret = widget_->cursorPosition();
+  const int start = widget_->selectionStart();
+  const int length = static_cast<int>(widget_->selectedText().size());
+  widget_->setMaxLength(limit);
+  if (start < 0) {
+    widget_->setCursorPosition(caret);
+  } else if (caret == start) {
+    widget_->setSelection(start + length, -length);  // the caret at the selection's start
+  } else {
+    widget_->setSelection(start, length);
+  }
 }
 
 void QtEdit::Apply(Aspect aspect) {
@@ -64,8 +79,8 @@ void QtEdit::Apply(Aspect aspect) {
   switch (aspect) {
     case Aspect::kText: {
       const QString text = ToDisplayText(Model().Text());
-      if (edit_.MaxLength() > 0) widget_->setMaxLength(std::max(edit_.MaxLength(),
-                                                                static_cast<int>(text.size())));
+      // Room for the whole text first, since setText cuts at the limit.
+      if (widget_->maxLength() < text.size()) SetNativeLimit(static_cast<int>(text.size()));
       widget_->setText(text);  // setText is never reported as textEdited
       FitLengthLimit();
       return;

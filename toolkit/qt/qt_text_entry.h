@@ -30,11 +30,16 @@ class QtEdit final : public QtControl {
 
  private:
   QWidget* MakeWidget(QWidget* container) override;
+  bool HasOwnContextMenu() const override { return true; }
   bool OnEvent(QObject* watched, QEvent* event) override;
   // The user can type up to the limit, and never beyond a longer text the
   // program set, as with a native limit that leaves the program's texts
   // alone (QLineEdit would cut them).
   void FitLengthLimit();
+  // QLineEdit::setMaxLength sets the text anew, which puts the caret at the
+  // end, drops the selection and forgets the undo steps: it is called only
+  // when the limit must change, and the caret and selection are kept.
+  void SetNativeLimit(int limit);
 
   const Edit& edit_;
   QLineEdit* widget_ = nullptr;
@@ -48,6 +53,7 @@ class QtMemo final : public QtControl {
 
  private:
   QWidget* MakeWidget(QWidget* container) override;
+  bool HasOwnContextMenu() const override { return true; }
   void Fill() override;
   bool OnEvent(QObject* watched, QEvent* event) override;
   void ShowLines();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/toolkit/contract/backend_driver.h"
@@ -15,6 +17,7 @@
 #include "toolkit/form.h"
 #include "toolkit/list_box.h"
 #include "toolkit/text_controls.h"
+#include "toolkit/timer.h"
 
 namespace kelvo::toolkit::contract {
 namespace {
@@ -215,9 +218,202 @@ TEST_P(BackendContract, MessageFormsAnswerWithTheButtonPressed) {
             (Lines{u"Bestätigen: Wirklich?", u"Bestätigen: Noch einmal?"}));
 }
 
+TEST_P(BackendContract, AMessageFormServesTicksAndDeviceChangesWhileItIsOpen) {
+  Timer& tick = form->GetTimer("Tick");
+  tick.SetEnabled(false);
+  tick.SetIntervalMs(50);
+  tick.onTimer = [&](Component&) {
+    events.push_back("tick");
+    Get<Button>("OuterButton").SetText(u"4");
+    tick.SetEnabled(false);
+  };
+  form->onDeviceChange = [&](DeviceChangeKind) {
+    events.push_back("device");
+    Get<ListBox>("List").AddRow(u"neu");
+  };
+  Get<Button>("InnerButton").onClick = [&](Component&) {
+    events.push_back("asked");
+    tick.SetEnabled(true);  // due only once the form is open
+    app.MessageDlg(u"Weiter?", DialogType::kConfirmation, DialogButtons::kYesNo);
+    events.push_back("answered");
+  };
+  Lines captionWhileOpen;
+  Lines rowsWhileOpen;
+  driver->WhileNextDialogIsOpen([&] {
+    driver->LetTimePass(400);
+    captionWhileOpen = driver->TextLines("OuterButton");
+    driver->DeviceArrives();
+    driver->LetDueTimersRun();
+    rowsWhileOpen = driver->Rows("List");
+  });
+  driver->AnswerNextDialog(ModalResult::kYes);
+  driver->Click("InnerButton");
+  driver->LetDueTimersRun();
+  EXPECT_EQ(events, (std::vector<std::string>{"asked", "tick", "device", "answered"}));
+  EXPECT_EQ(captionWhileOpen, Lines{u"4"}) << "the window shows the tick's change at once";
+  EXPECT_EQ(rowsWhileOpen, Lines{u"neu"});
+  EXPECT_EQ(driver->DialogTexts(), Lines{u"Bestätigen: Weiter?"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,
                          ::testing::Values(BackendCase{"Headless", MakeHeadlessDriver},
                                            BackendCase{"Qt", MakeQtDriver}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---- editing in the platform's own fields ----
+
+const BackendCase kBackends[] = {{"Headless", MakeHeadlessDriver}, {"Qt", MakeQtDriver}};
+
+class FieldContract {
+ protected:
+  explicit FieldContract(const BackendCase& backend) : driver(backend.make()) {
+    form->Get<GroupBox>("Hidden").SetVisible(true);
+    form->Show();
+  }
+
+  std::unique_ptr<BackendDriver> driver;
+  Application app{driver->GetBackend(), driver->GetClock()};
+  std::unique_ptr<Form> form = std::make_unique<Form>(app, testing::kTestDesign);
+  Edit& edit = form->Get<Edit>("Name");  // "Alias", at most five characters
+};
+
+struct KeyStroke {
+  EditingKey key;
+  bool shift = false;
+};
+
+// One editing session in "Name": the program's text, how the user gets in,
+// the editing keys, then what is typed, and the text the field and the
+// model then hold.
+struct EditingCase {
+  const char* name;
+  std::u16string start;
+  int clickAt;  // -1: the focus comes by Tab (all selected); else the caret's place
+  std::vector<KeyStroke> keys;
+  std::u16string typed;
+  std::u16string expected;
+};
+
+class EditingContract : public FieldContract,
+                        public ::testing::TestWithParam<std::tuple<BackendCase, EditingCase>> {
+ protected:
+  EditingContract() : FieldContract(std::get<0>(GetParam())) {}
+};
+
+TEST_P(EditingContract, TheModelHoldsWhatTheFieldShows) {
+  const EditingCase& c = std::get<1>(GetParam());
+  edit.SetText(c.start);
+  if (c.clickAt < 0) {
+    ASSERT_TRUE(form->SetFocus(form->Get<Button>("OuterButton")));
+    for (int i = 0; i < 8 && driver->Focused() != "Name"; ++i) driver->PressTab(false);
+    ASSERT_EQ(driver->Focused(), "Name");
+  } else {
+    driver->ClickInto("Name", static_cast<std::size_t>(c.clickAt));
+  }
+  for (const KeyStroke& stroke : c.keys) driver->PressKey(stroke.key, stroke.shift);
+  driver->Type(c.typed);
+  EXPECT_EQ(driver->TextLines("Name"), Lines{c.expected});
+  EXPECT_EQ(edit.Text(), c.expected);
+}
+
+using K = EditingKey;
+const EditingCase kEditingCases[] = {
+    {"ClickIntoTheMiddleThenBackspace", u"Alias", 2, {}, u"\b", u"Aias"},
+    {"BackspaceAtTheStartDoesNothing", u"Alias", 0, {}, u"\b", u"Alias"},
+    {"BackspaceAtTheEnd", u"Aliass", 6, {}, u"\b", u"Alias"},
+    {"DeleteAtTheStart", u"xAlias", 0, {{K::kDelete}}, u"", u"Alias"},
+    {"DeleteAtTheEndDoesNothing", u"Alias", 5, {{K::kDelete}}, u"", u"Alias"},
+    {"TypingAtTheClickedPlace", u"Alis", 3, {}, u"a", u"Alias"},
+    {"HomeThenTyping", u"lias", 4, {{K::kHome}}, u"A", u"Alias"},
+    {"EndThenTyping", u"Alia", 0, {{K::kEnd}}, u"s", u"Alias"},
+    {"ArrowsThenTyping", u"Alas", 4, {{K::kLeft}, {K::kLeft}, {K::kLeft}, {K::kRight}}, u"i",
+     u"Alias"},
+    {"ShiftArrowsSelectAndTypingReplacesTheSelection", u"Axxas", 1,
+     {{K::kRight, true}, {K::kRight, true}}, u"li", u"Alias"},
+    {"ShiftHomeSelectsAndBackspaceDeletesTheSelection", u"xxAlias", 2, {{K::kHome, true}},
+     u"\b", u"Alias"},
+    {"ShiftLeftSelectsAndDeleteDeletesTheSelection", u"Alxxias", 4,
+     {{K::kLeft, true}, {K::kLeft, true}, {K::kDelete}}, u"", u"Alias"},
+    {"TabSelectsAllAndTypingReplacesIt", u"Alias", -1, {}, u"ab", u"ab"},
+    {"TabSelectsAllAndBackspaceEmptiesIt", u"Alias", -1, {}, u"\b", u""},
+    {"AtTheLimitTypingInTheMiddleIsRefused", u"Alias", 2, {}, u"x", u"Alias"},
+    {"TypingInTheMiddleStopsAtTheLimit", u"Als", 2, {}, u"iaxy", u"Alias"},
+    {"ALongerProgramTextIsNotCutAndTakesNoMore", u"Alias-Box", 9, {}, u"\bx", u"Alias-Bo"},
+    {"ALongerProgramTextCanBeReplacedWhole", u"Alias-Box", -1, {}, u"Box", u"Box"},
+    {"EnterInsertsNothing", u"Alias", 2, {}, u"\r", u"Alias"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, EditingContract,
+    ::testing::Combine(::testing::ValuesIn(kBackends), ::testing::ValuesIn(kEditingCases)),
+    [](const auto& param) {
+      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+    });
+
+class FieldsContract : public FieldContract, public ::testing::TestWithParam<BackendCase> {
+ protected:
+  FieldsContract() : FieldContract(GetParam()) {}
+};
+
+TEST_P(FieldsContract, ClickingAfterTheProgramSelectedAllPlacesTheCaret) {
+  ASSERT_TRUE(form->SetFocus(edit));  // the program's focus move selects the whole text
+  EXPECT_EQ(driver->SelectedText("Name"), u"Alias");
+  driver->ClickInto("Name", 3);
+  EXPECT_EQ(driver->SelectedText("Name"), u"");
+  driver->Type(u"\b");
+  EXPECT_EQ(edit.Text(), u"Alas");
+  EXPECT_EQ(driver->TextLines("Name"), Lines{u"Alas"});
+}
+
+TEST_P(FieldsContract, TheKeyPressSeesEachCharacterBeforeTheFieldAndMayChangeIt) {
+  std::u16string seen;
+  Lines shownWhenSeen;
+  edit.onKeyPress = [&](Component&, char16_t& key) {
+    seen += key;
+    shownWhenSeen.push_back(driver->TextLines("Name").at(0));
+    if (key == u'x') key = 0;
+    if (key == u'y') key = u'Y';
+  };
+  edit.SetText(u"ls");
+  driver->ClickInto("Name", 0);
+  driver->Type(u"xAy\r");
+  EXPECT_EQ(seen, u"xAy\r");
+  EXPECT_EQ(shownWhenSeen, (Lines{u"ls", u"ls", u"Als", u"AYls"}));
+  EXPECT_EQ(driver->TextLines("Name"), Lines{u"AYls"});
+  EXPECT_EQ(edit.Text(), u"AYls");
+}
+
+TEST_P(FieldsContract, AProgramTextIsShownWholeAndNotReportedBack) {
+  int reported = 0;
+  edit.onKeyPress = [&](Component&, char16_t&) { ++reported; };
+  driver->ClickInto("Name", 5);
+  edit.SetText(u"Langer Name");
+  driver->LetDueTimersRun();
+  EXPECT_EQ(driver->TextLines("Name"), Lines{u"Langer Name"});
+  EXPECT_EQ(edit.Text(), u"Langer Name");
+  driver->Type(u"!");
+  EXPECT_EQ(edit.Text(), u"Langer Name") << "the user cannot type past the limit";
+  EXPECT_EQ(reported, 1) << "the key press still sees the character";
+}
+
+TEST_P(FieldsContract, TheMemoEditsAtTheCaretAndKeepsTheProgramsLines) {
+  Memo& memo = form->Get<Memo>("Log");
+  memo.AppendLine(u"first");
+  memo.AppendLine(u"second");
+  driver->LetDueTimersRun();
+  driver->ClickInto("Log", 5);  // after "first"
+  driver->Type(u"ab\rc\b\bd");
+  EXPECT_EQ(memo.Lines(), (Lines{u"firstabd", u"second"}));
+  EXPECT_EQ(driver->MemoLines("Log"), memo.Lines());
+  driver->PressKey(EditingKey::kEnd, false);
+  driver->Type(u"\rthird");
+  EXPECT_EQ(memo.Lines(), (Lines{u"firstabd", u"third", u"second"}));
+  memo.AppendLine(u"x");
+  driver->LetDueTimersRun();
+  EXPECT_EQ(driver->MemoLines("Log"), (Lines{u"firstabd", u"third", u"second", u"x"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FieldsContract, ::testing::ValuesIn(kBackends),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

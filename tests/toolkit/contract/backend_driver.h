@@ -2,7 +2,9 @@
 // What the backend contract needs of a backend under test: acting as the
 // user and the system on its native window, and reading back what the
 // window shows. One driver per backend; the contract runs against each.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +15,9 @@
 #include "toolkit/geometry.h"
 
 namespace kelvo::toolkit::contract {
+
+// The editing keys of an edit field or memo besides typed characters.
+enum class EditingKey { kHome, kEnd, kLeft, kRight, kDelete };
 
 class BackendDriver {
  public:
@@ -29,6 +34,11 @@ class BackendDriver {
   virtual void PressTab(bool backwards) = 0;
   // Types into the focused control (13: Enter, 8: Backspace).
   virtual void Type(std::u16string_view text) = 0;
+  // A mouse click into an edit field or memo that puts the caret before
+  // code unit `position` of its text.
+  virtual void ClickInto(std::string_view field, std::size_t position) = 0;
+  // An editing key in the focused edit field or memo, with or without Shift.
+  virtual void PressKey(EditingKey key, bool shift) = 0;
   virtual void MovePointerTo(std::string_view control) = 0;
   virtual void MovePointerOffControls() = 0;
   virtual void DoubleClick(std::string_view control, bool shift) = 0;
@@ -38,6 +48,11 @@ class BackendDriver {
   virtual void AnswerNextDialog(ModalResult result) = 0;
   // Lets pending timer ticks and hint changes that are due by now happen.
   virtual void LetDueTimersRun() = 0;
+  // Lets `ms` of the clock pass, serving what falls due meanwhile.
+  virtual void LetTimePass(int ms) = 0;
+  // Runs `step` while the next message form is open, before it is
+  // answered; only the clock and device changes act on the window then.
+  virtual void WhileNextDialogIsOpen(std::function<void()> step) = 0;
 
   // ---- what the window shows ----
   virtual std::u16string WindowCaption() = 0;
@@ -51,6 +66,8 @@ class BackendDriver {
   virtual std::vector<int> SelectedRows(std::string_view list) = 0;
   virtual bool MultipleSelection(std::string_view list) = 0;
   virtual std::vector<std::u16string> MemoLines(std::string_view memo) = 0;
+  // The selected part of an edit field's text, "" for none.
+  virtual std::u16string SelectedText(std::string_view field) = 0;
   virtual std::vector<std::u16string> Panels(std::string_view bar) = 0;
   virtual bool MenuItemShowing(std::string_view item) = 0;
   virtual std::u16string MenuItemCaption(std::string_view item) = 0;

@@ -7,6 +7,22 @@
 namespace kelvo::toolkit::contract {
 namespace {
 
+headless::EditKey HeadlessKey(EditingKey key) {
+  switch (key) {
+    case EditingKey::kHome:
+      return headless::EditKey::kHome;
+    case EditingKey::kEnd:
+      return headless::EditKey::kEnd;
+    case EditingKey::kLeft:
+      return headless::EditKey::kLeft;
+    case EditingKey::kRight:
+      return headless::EditKey::kRight;
+    case EditingKey::kDelete:
+      break;
+  }
+  return headless::EditKey::kDelete;
+}
+
 class HeadlessDriver final : public BackendDriver {
  public:
   Backend& GetBackend() override { return screen_; }
@@ -18,6 +34,10 @@ class HeadlessDriver final : public BackendDriver {
   void PressArrow(int delta) override { screen_.PressArrow(delta); }
   void PressTab(bool backwards) override { screen_.PressTab(backwards); }
   void Type(std::u16string_view text) override { screen_.Type(text); }
+  void ClickInto(std::string_view field, std::size_t position) override {
+    screen_.ClickInto(field, position);
+  }
+  void PressKey(EditingKey key, bool shift) override { screen_.PressKey(HeadlessKey(key), shift); }
   void MovePointerTo(std::string_view control) override { screen_.MovePointerTo(control); }
   void MovePointerOffControls() override { screen_.MovePointerOffControls(); }
   void DoubleClick(std::string_view control, bool shift) override {
@@ -27,6 +47,10 @@ class HeadlessDriver final : public BackendDriver {
   void CloseWindow() override { screen_.CloseWindow(); }
   void AnswerNextDialog(ModalResult result) override { screen_.AnswerNextDialog(result); }
   void LetDueTimersRun() override { screen_.Advance(0); }
+  void LetTimePass(int ms) override { screen_.Advance(static_cast<std::uint64_t>(ms)); }
+  void WhileNextDialogIsOpen(std::function<void()> step) override {
+    screen_.WhileNextDialogIsOpen([step = std::move(step)](headless::HeadlessBackend&) { step(); });
+  }
 
   std::u16string WindowCaption() override { return screen_.Window().caption; }
   Size ClientSize() override { return screen_.Window().clientSize; }
@@ -47,6 +71,9 @@ class HeadlessDriver final : public BackendDriver {
   }
   std::vector<std::u16string> MemoLines(std::string_view memo) override {
     return screen_.Native(memo).lines;
+  }
+  std::u16string SelectedText(std::string_view field) override {
+    return screen_.Native(field).editing.SelectedText();
   }
   std::vector<std::u16string> Panels(std::string_view bar) override {
     std::vector<std::u16string> texts;

@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 
 #include "os/linux/steady_clock.h"
@@ -44,6 +46,37 @@ QString Caption(ModalResult result) {
     default:
       return QStringLiteral("OK");
   }
+}
+
+Qt::Key QtKey(EditingKey key) {
+  switch (key) {
+    case EditingKey::kHome:
+      return Qt::Key_Home;
+    case EditingKey::kEnd:
+      return Qt::Key_End;
+    case EditingKey::kLeft:
+      return Qt::Key_Left;
+    case EditingKey::kRight:
+      return Qt::Key_Right;
+    case EditingKey::kDelete:
+      break;
+  }
+  return Qt::Key_Delete;
+}
+
+// The middle of the stretch of the field's width where a click puts the
+// caret before `position`.
+QPoint CaretPlaceIn(QLineEdit* edit, int position) {
+  const int y = edit->height() / 2;
+  int first = -1;
+  int last = -1;
+  for (int x = 0; x < edit->width(); ++x) {
+    if (edit->cursorPositionAt(QPoint(x, y)) != position) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  if (first < 0) throw std::logic_error("no place in the field for the caret there");
+  return {(first + last) / 2, y};
 }
 
 class QtDriver final : public BackendDriver {
@@ -109,6 +142,24 @@ class QtDriver final : public BackendDriver {
     }
     Settle();
   }
+  void ClickInto(std::string_view field, std::size_t position) override {
+    const int at = static_cast<int>(position);
+    QWidget* widget = Find<QWidget>(field);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      QTest::mouseClick(edit, Qt::LeftButton, {}, CaretPlaceIn(edit, at));
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+      QTextCursor caret(memo->document());
+      caret.setPosition(at);
+      QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, memo->cursorRect(caret).center());
+    } else {
+      throw std::logic_error(std::string(field) + " is no edit field");
+    }
+    Settle();
+  }
+  void PressKey(EditingKey key, bool shift) override {
+    QTest::keyClick(FocusWidget(), QtKey(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+    Settle();
+  }
   void MovePointerTo(std::string_view control) override {
     QWidget* widget = Find<QWidget>(control);
     // A group box's own area is its title line; its middle may be a child's.
@@ -139,6 +190,13 @@ class QtDriver final : public BackendDriver {
   }
   void AnswerNextDialog(ModalResult result) override { answers_.push_back(result); }
   void LetDueTimersRun() override { Settle(); }
+  void LetTimePass(int ms) override {
+    QTest::qWait(ms);
+    Settle();
+  }
+  void WhileNextDialogIsOpen(std::function<void()> step) override {
+    whileOpen_.push_back(std::move(step));
+  }
 
   std::u16string WindowCaption() override { return Utf16(Frame()->windowTitle()); }
   Size ClientSize() override {
@@ -179,6 +237,9 @@ class QtDriver final : public BackendDriver {
   std::vector<std::u16string> MemoLines(std::string_view memo) override {
     const QString text = Find<QPlainTextEdit>(memo)->toPlainText();
     return text.isEmpty() ? std::vector<std::u16string>{} : Lines(text);
+  }
+  std::u16string SelectedText(std::string_view field) override {
+    return Utf16(Find<QLineEdit>(field)->selectedText());
   }
   std::vector<std::u16string> Panels(std::string_view bar) override {
     std::vector<QLabel*> labels;
@@ -252,9 +313,19 @@ class QtDriver final : public BackendDriver {
     throw std::out_of_range("no menu item " + std::string(name));
   }
 
+  // Runs the step for the open form first, if there is one; the form stays
+  // open meanwhile (this watch fires again inside the step's waits).
   void AnswerOpenDialog() {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || answers_.empty()) return;
+    if (dialog == nullptr || inStep_) return;
+    if (!whileOpen_.empty()) {
+      const std::function<void()> step = std::move(whileOpen_.front());
+      whileOpen_.pop_front();
+      inStep_ = true;
+      step();
+      inStep_ = false;
+    }
+    if (answers_.empty()) return;
     std::u16string text;
     for (QLabel* label : dialog->findChildren<QLabel*>()) text += Utf16(label->text());
     dialogs_.push_back(Utf16(dialog->windowTitle()) + u": " + text);
@@ -273,6 +344,8 @@ class QtDriver final : public BackendDriver {
   int deviceSignal_[2] = {-1, -1};
   QTimer dialogWatch_;
   std::deque<ModalResult> answers_;
+  std::deque<std::function<void()>> whileOpen_;
+  bool inStep_ = false;
   std::vector<std::u16string> dialogs_;
 };
 
