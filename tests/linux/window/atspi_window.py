@@ -112,6 +112,28 @@ class Window:
         bar = self.find("status bar")
         return [n.name for n in walk(bar) if n.getRoleName() == "label"]
 
+    def field(self, name):
+        """The text interface of the edit field or memo `name`."""
+        return self.find("text", name).queryText()
+
+    def field_text(self, name):
+        return self.field(name).getText(0, -1)
+
+    def caret(self, name):
+        return self.field(name).caretOffset
+
+    def selections(self, name):
+        text = self.field(name)
+        return [tuple(text.getSelection(i)) for i in range(text.getNSelections())]
+
+    def click_before_character(self, name, offset):
+        """A real click into the field where the caret goes before `offset`:
+        just inside the left edge of that character."""
+        text = self.field(name)
+        x, y, width, height = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+        self.xdotool("mousemove", str(x + max(1, width // 4)), str(y + height // 2))
+        self.xdotool("click", "1")
+
     def showing(self, role, name):
         node = self._find(self.app, role, name)
         return node is not None and node.getState().contains(pyatspi.STATE_SHOWING)

@@ -134,6 +134,108 @@ def check_set_alias(window, boxes):
     assert record[:5] == [str(ord(c)) for c in "Werk1"], record
 
 
+def stored_alias(boxes, index):
+    """The alias the record of box `index` holds: one ISO 8859-1 byte per
+    character, zero-filled to 20."""
+    record = [int(b) for b in boxes.eeprom(index)]
+    return bytes(b for b in record[:20] if b != 0).decode("latin-1")
+
+
+def check_edit_alias_with_keys(window, boxes):
+    window.menu("Alias-Namen")
+    wait_for("the alias field", lambda: window.showing("text", "Edit_Alias"))
+    assert window.field_text("Edit_Alias") == "Büro-KL3"
+    wait_for("the whole alias selected",
+             lambda: window.selections("Edit_Alias") == [(0, 8)], 5)
+    # The click places the caret and drops the selection the program made.
+    window.click_before_character("Edit_Alias", 4)
+    wait_for("the caret after 'Büro'",
+             lambda: window.caret("Edit_Alias") == 4 and not window.selections("Edit_Alias"), 5)
+    steps = [  # (keys or text, the field afterwards)
+        (["BackSpace"], "Bür-KL3"),
+        (["Delete"], "BürKL3"),
+        ("_", "Bür_KL3"),
+        (["Home"], "Bür_KL3"),
+        ("A", "ABür_KL3"),
+        (["End", "Left", "Left"], "ABür_KL3"),
+        ("x", "ABür_KxL3"),
+        (["Home", "Right", "Right"], "ABür_KxL3"),
+        # 9 characters: of these 20, the limit takes 11, at the caret
+        ("0123456789ABCDEFGHIJ", "AB0123456789Aür_KxL3"),
+        (["Left", "Left", "Delete", "Delete"], "AB012345678ür_KxL3"),
+    ]
+    for action, expected in steps:
+        if isinstance(action, list):
+            for key in action:
+                window.xdotool("key", key)
+        else:
+            window.xdotool("type", "--delay", "30", action)
+        wait_for(f"the field to read {expected!r}",
+                 lambda: window.field_text("Edit_Alias") == expected, 5)
+    shown = window.field_text("Edit_Alias")
+    window.xdotool("key", "Return")
+    wait_for("the new alias in the list", lambda: window.rows()[0] == f"Port 0: {shown}", 5)
+    assert stored_alias(boxes, 0) == shown, (stored_alias(boxes, 0), shown)
+    assert window.rows()[1] == "Port 1: Labor"
+
+
+def help_box_open(window):
+    return window._find(window.app, "dialog") is not None
+
+
+def close_help(window):
+    window.answer("OK")
+    wait_for("the help box closed", lambda: not help_box_open(window), 5)
+
+
+def check_reset_then_help(window, boxes):
+    window.press("EIN")
+    wait_for("box 0 on", lambda: boxes.pins(0) == "1 0")
+    commands = window.find("panel", "Befehle")
+    reset = [n for n in walk(commands) if n.getRoleName() == "push button"][3]
+    # The button's accessible action animates the press before it clicks;
+    # Help comes as soon as the click has switched the box off.
+    window.press("RESET")
+    wait_for("box 0 off", lambda: boxes.pins(0) == "0 0", 5)
+    window.menu("Help")
+    wait_for("the help box", lambda: window.dialog_text(), 5)
+    # With the help box open, the caption counts down and the box comes on.
+    captions = []
+    end = time.monotonic() + 12
+    while time.monotonic() < end and boxes.pins(0) != "1 0":
+        caption = reset.name
+        if not captions or captions[-1] != caption:
+            captions.append(caption)
+        time.sleep(0.05)
+    assert boxes.pins(0) == "1 0", ("box 0 still off", captions)
+    assert help_box_open(window), "the help box is still open"
+    counted = [c for c in captions if c.isdigit()]
+    assert counted == sorted(counted, reverse=True) and {"3", "2", "1"} <= set(counted), captions
+    wait_for("the caption RESET again", lambda: reset.name == "RESET", 5)
+    assert help_box_open(window)
+    calls = [line.split(" ", 1) for line in boxes.journal()]
+    off = next(int(t) for t, call in calls if call.startswith("ClearPin(3)"))
+    on = [int(t) for t, call in calls if call.startswith("SetPin(3)")][-1]
+    print(f"reset under the help box: on again {on - off} ms after off")
+    assert 4500 <= on - off <= 7500, (off, on)
+    close_help(window)
+    assert window.rows() == ["Port 0: Büro-KL3", "Port 1: Labor"], window.rows()
+
+
+def check_plug_while_help_open(window, boxes):
+    window.menu("Help")
+    wait_for("the help box", lambda: window.dialog_text(), 5)
+    started = time.monotonic()
+    boxes.run("add", "Neu")
+    wait_for("the new row while the help box is open",
+             lambda: window.rows()[-1:] == ["Port 2: Neu"], 5)
+    print(f"hot-plug under the help box: new row after "
+          f"{1000 * (time.monotonic() - started):.0f} ms")
+    assert help_box_open(window), "the help box is still open"
+    close_help(window)
+    assert window.rows() == ["Port 0: Büro-KL3", "Port 1: Labor", "Port 2: Neu"], window.rows()
+
+
 def check_shift_double_click(window, boxes):
     window.click_at(window.find("status bar"), "shift", count=2)
     wait_for("the alias record invalidated and the rescan",
@@ -179,6 +281,9 @@ SCENARIOS = {
     "reset_countdown": check_reset_countdown,
     "hover_highlight": check_hover_highlight,
     "set_alias": check_set_alias,
+    "edit_alias_with_keys": check_edit_alias_with_keys,
+    "reset_then_help": check_reset_then_help,
+    "plug_while_help_open": check_plug_while_help_open,
     "shift_double_click": check_shift_double_click,
     "config_yes_and_no": check_config_yes_and_no,
     "help": check_help,
