@@ -65,6 +65,8 @@ TEST_F(DeviceList, WhatTheUserTypesIntoTheLogGoesWithTheNextScan) {
   PointAt("Memo1");
   Xdo({"click", "1"});
   WaitFor({"focus=Memo1"});
+  // The click put the caret where it landed; the user goes to the end.
+  Xdo({"key", "ctrl+End"});
   Xdo({"type", "--delay", "40", "Notiz"});
   Xdo({"key", "Return"});
   Xdo({"type", "--delay", "40", "zwei"});
