@@ -172,11 +172,57 @@ def check_edit_alias_with_keys(window, boxes):
             window.xdotool("type", "--delay", "30", action)
         wait_for(f"the field to read {expected!r}",
                  lambda: window.field_text("Edit_Alias") == expected, 5)
+    # The field's own undo and clipboard reach the model as well: undo goes
+    # back to one of the texts the field showed, and cut and paste of the
+    # whole text restore it.
+    before_undo = window.field_text("Edit_Alias")
+    window.xdotool("key", "ctrl+z")
+    earlier = [expected for _, expected in steps[:-1]]
+    undone = wait_for("the undo", lambda: (lambda t: t if t != before_undo and t in earlier
+                                           else None)(window.field_text("Edit_Alias")), 5)
+    window.xdotool("key", "ctrl+a")
+    window.xdotool("key", "ctrl+x")
+    wait_for("the field cut empty", lambda: window.field_text("Edit_Alias") == "", 5)
+    window.xdotool("key", "ctrl+v")
+    wait_for("the text pasted back", lambda: window.field_text("Edit_Alias") == undone, 5)
+    print(f"undo: {before_undo!r} -> {undone!r}")
     shown = window.field_text("Edit_Alias")
     window.xdotool("key", "Return")
     wait_for("the new alias in the list", lambda: window.rows()[0] == f"Port 0: {shown}", 5)
     assert stored_alias(boxes, 0) == shown, (stored_alias(boxes, 0), shown)
     assert window.rows()[1] == "Port 1: Labor"
+
+
+def check_alias_not_storable(window, boxes):
+    window.menu("Alias-Namen")
+    wait_for("the whole alias selected",
+             lambda: window.selections("Edit_Alias") == [(0, 8)], 5)
+    record = boxes.eeprom(0)
+    window.xdotool("type", "--delay", "50", "€-Box")
+    wait_for("the typed alias", lambda: window.field_text("Edit_Alias") == "€-Box", 5)
+    window.xdotool("key", "Return")
+    text = wait_for("the information box", lambda: window.dialog_text(), 5)
+    assert "„€“ (U+20AC)" in text and "nicht geschrieben" in text, text
+    assert boxes.eeprom(0) == record, "nothing written"
+    assert not any("WriteEEPROM(" in line for line in boxes.journal())
+    window.answer("OK")
+    wait_for("the scan after the box",
+             lambda: not help_box_open(window) and window.rows()[0] == "Port 0: Büro-KL3", 5)
+
+
+def check_type_into_the_log(window, boxes):
+    window.click_at(window.find("text", "Memo1"))
+    window.xdotool("key", "ctrl+End")
+    window.xdotool("type", "--delay", "30", " gelesen")
+    typed = WELCOME[:-1] + [WELCOME[-1] + " gelesen"]
+    wait_for("the typed words in the log", lambda: window.log_lines() == typed, 5)
+    # The program's next line comes below what the user typed: the model
+    # holds the user's text, so it is not written over.
+    window.press("EIN")
+    wait_for("box 0 on", lambda: boxes.pins(0) == "1 0")
+    on_line = "selektiertes USB-Device 0: aktueller Status: ON"
+    wait_for("the state line below the typed words",
+             lambda: window.log_lines() == typed + [on_line], 5)
 
 
 def help_box_open(window):
@@ -282,6 +328,8 @@ SCENARIOS = {
     "hover_highlight": check_hover_highlight,
     "set_alias": check_set_alias,
     "edit_alias_with_keys": check_edit_alias_with_keys,
+    "alias_not_storable": check_alias_not_storable,
+    "type_into_the_log": check_type_into_the_log,
     "reset_then_help": check_reset_then_help,
     "plug_while_help_open": check_plug_while_help_open,
     "shift_double_click": check_shift_double_click,

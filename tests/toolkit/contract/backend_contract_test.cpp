@@ -157,6 +157,15 @@ TEST_P(BackendContract, TypingGoesThroughTheModelWithinTheLengthLimit) {
   EXPECT_EQ(seen, u"\bxÄyzuv\r");
 }
 
+TEST_P(BackendContract, EnterAndSpaceClickTheFocusedButton) {
+  Note(Get<Button>("InnerButton"), "button");
+  ASSERT_TRUE(form->SetFocus(Get<Button>("InnerButton")));
+  driver->Type(u"\r");
+  driver->Type(u" ");
+  driver->Type(u"x");
+  EXPECT_EQ(events, (std::vector<std::string>{"button", "button"}));
+}
+
 TEST_P(BackendContract, TabMovesTheFocusInTheModelsOrder) {
   ASSERT_TRUE(form->SetFocus(Get<Button>("InnerButton")));
   const std::vector<Control*> order = form->FocusOrder();

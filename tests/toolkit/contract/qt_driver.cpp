@@ -132,6 +132,8 @@ class QtDriver final : public BackendDriver {
       QWidget* target = FocusWidget();
       if (c == 13) {
         QTest::keyClick(target, Qt::Key_Return);
+      } else if (c == u' ') {
+        QTest::keyClick(target, Qt::Key_Space);
       } else if (c == 8) {
         QTest::keyClick(target, Qt::Key_Backspace);
       } else {
