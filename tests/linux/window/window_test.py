@@ -225,6 +225,32 @@ def check_type_into_the_log(window, boxes):
              lambda: window.log_lines() == typed + [on_line], 5)
 
 
+def check_config_with_plug(window, boxes):
+    window.click_at(window.find("list item", "Port 1: Labor"))
+    wait_for("row 1 picked", lambda: window.selected_rows() == [1])
+    window.click_at(window.find("status bar"), count=2)
+    wait_for("Config in the menu", lambda: window.showing("menu item", "Config"), 5)
+    window.menu("Config")
+    wait_for("the question", lambda: window.dialog_text(), 5)
+    # A box plugged while the question is open is scanned at once.
+    boxes.run("add", "Neu")
+    wait_for("the rescan under the question",
+             lambda: window.rows() == ["Port 0: Büro-KL3", "Port 1: Labor", "Port 2: Neu"], 5)
+    assert help_box_open(window), "the question is still open"
+    assert window.selected_rows() == [0], "the scan has moved the current row to row 0"
+    journal = len(boxes.journal())
+    window.answer("Ja")
+    wait_for("the chip configured",
+             lambda: any("ConfigureMCP2200" in line for line in boxes.journal()[journal:]), 5)
+    calls = [line.split(" ", 1)[1] for line in boxes.journal()[journal:]]
+    configured = next(i for i, call in enumerate(calls) if call.startswith("ConfigureMCP2200"))
+    selected = [call for call in calls[:configured] if call.startswith("SelectDevice(")]
+    assert selected and selected[-1].startswith("SelectDevice(1)"), calls[:configured + 1]
+    # The scan after the configuration keeps the three boxes.
+    wait_for("the scan after the configuration",
+             lambda: not help_box_open(window) and len(window.rows()) == 3, 5)
+
+
 def help_box_open(window):
     return window._find(window.app, "dialog") is not None
 
@@ -334,6 +360,7 @@ SCENARIOS = {
     "plug_while_help_open": check_plug_while_help_open,
     "shift_double_click": check_shift_double_click,
     "config_yes_and_no": check_config_yes_and_no,
+    "config_with_plug": check_config_with_plug,
     "help": check_help,
     "exit": check_exit,
 }
