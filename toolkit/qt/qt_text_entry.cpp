@@ -1,5 +1,6 @@
 #include "toolkit/qt/qt_text_entry.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,12 +23,21 @@ std::u16string FromQString(const QString& text) {
                         static_cast<std::size_t>(text.size()));
 }
 
+// What a key press or an input method (dead keys, compose, an IME) types.
+QString TypedText(const QEvent* event) {
+  if (event->type() == QEvent::KeyPress) return static_cast<const QKeyEvent*>(event)->text();
+  if (event->type() == QEvent::InputMethod) {
+    return static_cast<const QInputMethodEvent*>(event)->commitString();
+  }
+  return {};
+}
+
 }  // namespace
 
 bool FilterTypedCharacters(QtSite& site, ComponentId control, QEvent* event,
                            const std::function<void(const QString&)>& insert) {
-  if (event->type() != QEvent::KeyPress) return false;
-  const QString text = static_cast<QKeyEvent*>(event)->text();
+  const QString text = TypedText(event);
+  if (text.isEmpty()) return false;
   QString taken;
   bool changed = false;
   for (const QChar character : text) {

@@ -16,10 +16,11 @@ class QPlainTextEdit;
 
 namespace kelvo::toolkit::qt {
 
-// Runs the key-press event for the characters of a key press bound for the
-// field `control`; true when the event is to be swallowed because a handler
+// Runs the key-press event for the characters of a key press or of an
+// input method's commit (a dead key, compose, an IME) bound for the field
+// `control`; true when the event is to be swallowed because a handler
 // changed or swallowed a character (the changed ones are then inserted by
-// `insert`), false when the editor is to take the key as it is.
+// `insert`), false when the editor is to take the event as it is.
 bool FilterTypedCharacters(QtSite& site, ComponentId control, QEvent* event,
                            const std::function<void(const QString&)>& insert);
 

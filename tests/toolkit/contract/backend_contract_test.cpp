@@ -392,6 +392,26 @@ TEST_P(FieldsContract, TheKeyPressSeesEachCharacterBeforeTheFieldAndMayChangeIt)
   EXPECT_EQ(edit.Text(), u"AYls");
 }
 
+TEST_P(FieldsContract, TheKeyPressSeesComposedCharactersToo) {
+  std::u16string seen;
+  Lines shownWhenSeen;
+  edit.onKeyPress = [&](Component&, char16_t& key) {
+    seen += key;
+    shownWhenSeen.push_back(driver->TextLines("Name").at(0));
+    if (key == u'ß') key = 0;
+    if (key == u'é') key = u'É';
+  };
+  edit.SetText(u"ls");
+  driver->ClickInto("Name", 0);
+  driver->Compose(u"ä");
+  driver->Compose(u"ß");
+  driver->Compose(u"é");
+  EXPECT_EQ(seen, u"äßé");
+  EXPECT_EQ(shownWhenSeen, (Lines{u"ls", u"äls", u"äls"}));
+  EXPECT_EQ(driver->TextLines("Name"), Lines{u"äÉls"});
+  EXPECT_EQ(edit.Text(), u"äÉls");
+}
+
 TEST_P(FieldsContract, AProgramTextIsShownWholeAndNotReportedBack) {
   int reported = 0;
   edit.onKeyPress = [&](Component&, char16_t&) { ++reported; };

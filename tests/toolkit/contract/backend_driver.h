@@ -34,6 +34,9 @@ class BackendDriver {
   virtual void PressTab(bool backwards) = 0;
   // Types into the focused control (13: Enter, 8: Backspace).
   virtual void Type(std::u16string_view text) = 0;
+  // Characters that an input method (a dead key, compose) commits to the
+  // focused edit field or memo; typed, where the backend has none.
+  virtual void Compose(std::u16string_view text) = 0;
   // A mouse click into an edit field or memo that puts the caret before
   // code unit `position` of its text.
   virtual void ClickInto(std::string_view field, std::size_t position) = 0;

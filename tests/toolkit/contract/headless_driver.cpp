@@ -34,6 +34,7 @@ class HeadlessDriver final : public BackendDriver {
   void PressArrow(int delta) override { screen_.PressArrow(delta); }
   void PressTab(bool backwards) override { screen_.PressTab(backwards); }
   void Type(std::u16string_view text) override { screen_.Type(text); }
+  void Compose(std::u16string_view text) override { screen_.Type(text); }
   void ClickInto(std::string_view field, std::size_t position) override {
     screen_.ClickInto(field, position);
   }

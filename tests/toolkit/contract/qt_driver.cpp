@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -142,6 +143,12 @@ class QtDriver final : public BackendDriver {
         QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, typed, Qt::NoModifier);
       }
     }
+    Settle();
+  }
+  void Compose(std::u16string_view text) override {
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    QApplication::sendEvent(FocusWidget(), &commit);
     Settle();
   }
   void ClickInto(std::string_view field, std::size_t position) override {
