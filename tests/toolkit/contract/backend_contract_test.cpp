@@ -374,6 +374,19 @@ TEST_P(FieldsContract, ClickingAfterTheProgramSelectedAllPlacesTheCaret) {
   EXPECT_EQ(driver->TextLines("Name"), Lines{u"Alas"});
 }
 
+TEST_P(FieldsContract, ADraggedSelectionIsReplacedByWhatIsTyped) {
+  driver->DragOver("Name", 1, 4);
+  EXPECT_EQ(driver->Focused(), "Name");
+  EXPECT_EQ(driver->SelectedText("Name"), u"lia");
+  driver->Type(u"LIA");
+  EXPECT_EQ(edit.Text(), u"ALIAs");
+  driver->DragOver("Name", 4, 1);  // dragged backwards
+  EXPECT_EQ(driver->SelectedText("Name"), u"LIA");
+  driver->PressKey(EditingKey::kDelete, false);
+  EXPECT_EQ(edit.Text(), u"As");
+  EXPECT_EQ(driver->TextLines("Name"), Lines{u"As"});
+}
+
 TEST_P(FieldsContract, TheKeyPressSeesEachCharacterBeforeTheFieldAndMayChangeIt) {
   std::u16string seen;
   Lines shownWhenSeen;

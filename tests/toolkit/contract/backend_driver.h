@@ -40,6 +40,9 @@ class BackendDriver {
   // A mouse click into an edit field or memo that puts the caret before
   // code unit `position` of its text.
   virtual void ClickInto(std::string_view field, std::size_t position) = 0;
+  // A drag with the mouse over an edit field's text from the caret place
+  // `from` to `to`, which selects that range.
+  virtual void DragOver(std::string_view field, std::size_t from, std::size_t to) = 0;
   // An editing key in the focused edit field or memo, with or without Shift.
   virtual void PressKey(EditingKey key, bool shift) = 0;
   virtual void MovePointerTo(std::string_view control) = 0;

@@ -38,6 +38,9 @@ class HeadlessDriver final : public BackendDriver {
   void ClickInto(std::string_view field, std::size_t position) override {
     screen_.ClickInto(field, position);
   }
+  void DragOver(std::string_view field, std::size_t from, std::size_t to) override {
+    screen_.DragOver(field, from, to);
+  }
   void PressKey(EditingKey key, bool shift) override { screen_.PressKey(HeadlessKey(key), shift); }
   void MovePointerTo(std::string_view control) override { screen_.MovePointerTo(control); }
   void MovePointerOffControls() override { screen_.MovePointerOffControls(); }

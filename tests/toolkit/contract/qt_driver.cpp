@@ -165,6 +165,16 @@ class QtDriver final : public BackendDriver {
     }
     Settle();
   }
+  void DragOver(std::string_view field, std::size_t from, std::size_t to) override {
+    auto* edit = Find<QLineEdit>(field);
+    const QPoint start = CaretPlaceIn(edit, static_cast<int>(from));
+    const QPoint end = CaretPlaceIn(edit, static_cast<int>(to));
+    QTest::mousePress(edit, Qt::LeftButton, {}, start);
+    QTest::mouseMove(edit, (start + end) / 2);
+    QTest::mouseMove(edit, end);
+    QTest::mouseRelease(edit, Qt::LeftButton, {}, end);
+    Settle();
+  }
   void PressKey(EditingKey key, bool shift) override {
     QTest::keyClick(FocusWidget(), QtKey(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
     Settle();
