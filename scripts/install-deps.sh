@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev                       # the fuzz targets (libFuzzer, sanitizers)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64        # the Windows builds
   wine wine64 fonts-wine                         # running the Windows build here
-  xvfb xdotool imagemagick x11-utils             # a real screen, real input, screenshots
+  xvfb xdotool imagemagick x11-utils x11-xkb-utils  # a real screen, real input (a keymap with €), screenshots
   python3                                        # the include check
   qt6-base-dev libxcb1-dev                       # the window on Linux (Qt 6 Widgets, the display check)
   libudev-dev                                    # hot-plug of real boxes on Linux

@@ -31,6 +31,12 @@ case "${1:-}" in
       fi
     done
     kelvo_wine_start "$state" "$bin"
+    # The euro sign on AltGr+E, as on a German keyboard, so that real keys
+    # can type it: a character outside the keymap that xdotool maps in for
+    # a moment never reaches wine. Set before the server restarts, so that
+    # every wine process reads the keymap with it.
+    kelvo_wine_step "$state" setxkbmap -display "$DISPLAY" -layout us \
+      -option lv3:ralt_switch -option eurosign:e
     for folder in "${wine_font_folders[@]}"; do
       if [[ -d $folder ]]; then cp "$folder"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"; break; fi
     done

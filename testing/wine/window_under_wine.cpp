@@ -176,6 +176,16 @@ void WindowUnderWine::PointAt(const std::string& control,
   Xdo({"mousemove", std::to_string(x), std::to_string(y)});
 }
 
+std::pair<int, int> WindowUnderWine::CharacterPoint(const std::string& control, int index) {
+  const std::string point = Driver({"char-point", control, std::to_string(index)}).Get("point");
+  const std::size_t comma = point.find(',');
+  if (comma == std::string::npos) {
+    ADD_FAILURE() << "no point of character " << index << " in " << control;
+    return {0, 0};
+  }
+  return {std::stoi(point.substr(0, comma)), std::stoi(point.substr(comma + 1))};
+}
+
 void WindowUnderWine::ClickListRow(int row) {
   // Rows are 14 pixels high, below the list's 2-pixel border.
   const ScreenRect list = RectOf("ListBox1");

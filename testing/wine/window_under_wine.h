@@ -71,6 +71,9 @@ class WindowUnderWine : public SimulatedBoxesUnderWine {
   // Moves the pointer to a point of a control, `dx`/`dy` from its top left
   // corner, or to its centre.
   void PointAt(const std::string& control, std::optional<std::pair<int, int>> offset = {});
+  // The screen point of an edit field's character `index` where a click
+  // puts the caret just before it.
+  std::pair<int, int> CharacterPoint(const std::string& control, int index);
   // A click with the real pointer on row `row` of the device list.
   void ClickListRow(int row);
   // Moves the pointer off the window onto the bare desktop.

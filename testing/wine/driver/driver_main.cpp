@@ -16,6 +16,7 @@
 //   wait-window TITLE TIMEOUT_MS   waits for any visible top-level window of that title
 //   close-window TITLE             asks that window to close
 //   resize WIDTH HEIGHT            gives the main window a client area of that size
+//   char-point NAME INDEX          the screen point at the left edge of an edit's character
 //
 // Prints "key=value" lines (report.h); exits 0 on success, 1 when a wait
 // timed out or a window is missing, 2 for a wrong call.
@@ -237,6 +238,22 @@ int Resize(int width, int height) {
   return done ? kExitOk : Fail("the window was not resized");
 }
 
+// Where a click puts the caret just before character `index`: its left
+// edge, a few pixels down into the line.
+int CharPoint(const std::string& name, int index) {
+  std::optional<MainWindowMap> map = MainWindowMap::Find();
+  HWND edit = map ? map->Control(name) : nullptr;
+  if (edit == nullptr) return Fail("no control " + name);
+  const std::optional<LRESULT> position = SendTo(edit, EM_POSFROMCHAR, static_cast<WPARAM>(index));
+  if (!position || *position == -1) return Fail("no character " + std::to_string(index));
+  POINT point{static_cast<short>(LOWORD(*position)) + 1, static_cast<short>(HIWORD(*position)) + 6};
+  ClientToScreen(edit, &point);
+  Report report;
+  report.Add("point", std::to_string(point.x) + "," + std::to_string(point.y));
+  report.Print();
+  return kExitOk;
+}
+
 std::string Utf8Argument(const wchar_t* argument) {
   const std::wstring text = argument;
   std::string bytes(text.size() * 3 + 1, '\0');
@@ -288,6 +305,7 @@ int Run(int argc, wchar_t** argv) {
   if (command == L"wait-closed" && oneArgument) return WaitClosed(Milliseconds(argv[2]));
   if (command == L"wait-window" && argc == 4) return WaitWindow(argv[2], Milliseconds(argv[3]));
   if (command == L"close-window" && oneArgument) return CloseWindow(argv[2]);
+  if (command == L"char-point" && argc == 4) return CharPoint(Utf8Argument(argv[2]), _wtoi(argv[3]));
   if (command == L"resize" && argc == 4) return Resize(_wtoi(argv[2]), _wtoi(argv[3]));
   return kExitUsage;
 }

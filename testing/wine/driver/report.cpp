@@ -62,6 +62,17 @@ void AddHint(Report& report, DWORD processId) {
   }
 }
 
+// The caret or selection (first and one past the last character) and the
+// field's own length limit; both come back in the result, so they read
+// across processes.
+void AddEditState(Report& report, const NamedControl& c) {
+  const auto selection = static_cast<DWORD>(SendTo(c.window, EM_GETSEL).value_or(0));
+  report.Add("selection." + c.name,
+             std::to_string(LOWORD(selection)) + "," + std::to_string(HIWORD(selection)));
+  report.Add("limit." + c.name,
+             static_cast<long long>(SendTo(c.window, EM_GETLIMITTEXT).value_or(0)));
+}
+
 }  // namespace
 
 bool Report::Has(std::string_view line) const {
@@ -112,6 +123,7 @@ Report StateOf(const MainWindowMap& map) {
     } else {
       report.Add("text." + c.name, TextOf(c.window));
     }
+    if (c.name == "Edit_Alias" || c.name == "Memo1") AddEditState(report, c);
   }
   report.Add("focus", map.NameOf(FocusOf(map.Window())));
   AddHint(report, map.ProcessId());
