@@ -2,6 +2,7 @@
 accessibility bus (pyatspi) for what it shows and for its actions, xdotool for
 real pointer and keyboard input, and simpleio-sim for the boxes behind it."""
 import os
+import re
 import subprocess
 import time
 
@@ -133,6 +134,22 @@ class Window:
         x, y, width, height = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
         self.xdotool("mousemove", str(x + max(1, width // 4)), str(y + height // 2))
         self.xdotool("click", "1")
+
+    def popup_shown(self, min_height):
+        """Whether a top-level window other than the main window, at least
+        `min_height` pixels high, is on the screen: a popup menu, which the
+        accessibility bus does not list."""
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=self.env,
+                              capture_output=True, text=True, check=True).stdout
+        for match in re.finditer(r'^\s+(0x[0-9a-f]+) "([^"]*)".*?\s(\d+)x(\d+)[+-]', tree, re.M):
+            window, name, height = match.group(1), match.group(2), int(match.group(4))
+            if name == "KelvoUSB-C" or height < min_height:
+                continue
+            state = subprocess.run(["xwininfo", "-id", window], env=self.env,
+                                   capture_output=True, text=True).stdout
+            if "IsViewable" in state:
+                return True
+        return False
 
     def showing(self, role, name):
         node = self._find(self.app, role, name)

@@ -193,6 +193,29 @@ def check_edit_alias_with_keys(window, boxes):
     assert window.rows()[1] == "Port 1: Labor"
 
 
+def check_alias_context_menu(window, boxes):
+    window.menu("Alias-Namen")
+    edit = window.find("text", "Edit_Alias")
+    wait_for("the alias field", lambda: window.showing("text", "Edit_Alias"))
+    window.click_before_character("Edit_Alias", 4)
+    wait_for("the caret after 'Büro'", lambda: window.caret("Edit_Alias") == 4, 5)
+    # The field's own context menu: its commands edit the text, and the
+    # model keeps what they leave. A popup menu is not on the accessibility
+    # bus, so the keyboard picks its last command, "Select All".
+    x, y = window.centre(edit)
+    window.xdotool("mousemove", str(x), str(y))
+    window.xdotool("click", "3")
+    wait_for("the field's context menu", lambda: window.popup_shown(min_height=100), 5)
+    window.xdotool("key", "Up")
+    window.xdotool("key", "Return")
+    wait_for("the whole alias selected", lambda: window.selections("Edit_Alias") == [(0, 8)], 5)
+    window.xdotool("type", "--delay", "30", "Neu")
+    wait_for("the typed alias", lambda: window.field_text("Edit_Alias") == "Neu", 5)
+    window.xdotool("key", "Return")
+    wait_for("the new alias in the list", lambda: window.rows()[0] == "Port 0: Neu", 5)
+    assert stored_alias(boxes, 0) == "Neu", stored_alias(boxes, 0)
+
+
 def check_alias_not_storable(window, boxes):
     window.menu("Alias-Namen")
     wait_for("the whole alias selected",
@@ -354,6 +377,7 @@ SCENARIOS = {
     "hover_highlight": check_hover_highlight,
     "set_alias": check_set_alias,
     "edit_alias_with_keys": check_edit_alias_with_keys,
+    "alias_context_menu": check_alias_context_menu,
     "alias_not_storable": check_alias_not_storable,
     "type_into_the_log": check_type_into_the_log,
     "reset_then_help": check_reset_then_help,
