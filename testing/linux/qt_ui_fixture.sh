@@ -18,7 +18,8 @@ stop_pid() {
 case "${1:-}" in
   start)
     state=$2
-    for tool in Xvfb xdotool dbus-daemon /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
+    for tool in Xvfb xdotool setxkbmap xwininfo dbus-daemon /usr/libexec/at-spi-bus-launcher \
+                /usr/bin/python3; do
       if ! command -v "$tool" >/dev/null; then
         echo "qt window fixture: $tool is missing (scripts/install-deps.sh installs it)" >&2
         exit 1
@@ -38,6 +39,10 @@ case "${1:-}" in
     done
     exec 3<&-
     [[ -n $display ]] || { echo "qt window fixture: Xvfb did not start" >&2; exit 1; }
+    # The euro sign on AltGr+E, as on a German keyboard: real keys type it.
+    # A character outside the keymap, which xdotool maps in for a moment,
+    # can reach a loaded program after the keymap has changed back.
+    setxkbmap -display ":$display" -layout us -option lv3:ralt_switch -option eurosign:e
     bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null \
           | { read -r address; read -r pid; echo "$pid" >"$state/dbus.pid"; echo "$address"; })
     DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS="$bus" \
