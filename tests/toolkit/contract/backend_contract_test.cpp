@@ -348,6 +348,8 @@ const EditingCase kEditingCases[] = {
     {"AtTheLimitTypingInTheMiddleIsRefused", u"Alias", 2, {}, u"x", u"Alias"},
     {"TypingInTheMiddleStopsAtTheLimit", u"Als", 2, {}, u"iaxy", u"Alias"},
     {"ALongerProgramTextIsNotCutAndTakesNoMore", u"Alias-Box", 9, {}, u"\bx", u"Alias-Bo"},
+    {"ALongerProgramTextKeepsTheCaretWhileItShrinks", u"Alias-Box", 5, {}, u"\b\b",
+     u"Ali-Box"},
     {"ALongerProgramTextCanBeReplacedWhole", u"Alias-Box", -1, {}, u"Box", u"Box"},
     {"EnterInsertsNothing", u"Alias", 2, {}, u"\r", u"Alias"},
 };
