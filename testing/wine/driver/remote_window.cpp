@@ -56,13 +56,21 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
+// The text may change between the two messages (a timer tick sets a new
+// caption): a copy that fills the buffer may be cut short, and is read again
+// with more room.
 std::wstring TextOf(HWND window) {
-  const LRESULT length = SendTo(window, WM_GETTEXTLENGTH).value_or(0);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const LRESULT copied =
-      SendTo(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())).value_or(0);
-  text.resize(static_cast<std::size_t>(copied));
-  return text;
+  std::size_t room = static_cast<std::size_t>(SendTo(window, WM_GETTEXTLENGTH).value_or(0)) + 64;
+  for (;;) {
+    std::wstring text(room + 1, L'\0');
+    const LRESULT copied =
+        SendTo(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())).value_or(0);
+    if (static_cast<std::size_t>(copied) < room) {
+      text.resize(static_cast<std::size_t>(copied));
+      return text;
+    }
+    room *= 2;
+  }
 }
 
 ListState ReadList(HWND list) {
@@ -70,8 +78,10 @@ ListState ReadList(HWND list) {
   state.multiple = (GetWindowLongPtrW(list, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
   const auto count = static_cast<int>(SendTo(list, LB_GETCOUNT).value_or(0));
   for (int row = 0; row < count; ++row) {
+    // Room to spare: LB_GETTEXT takes no size, and a rescan may put a
+    // longer row there between the two messages.
     const LRESULT length = SendTo(list, LB_GETTEXTLEN, row).value_or(0);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 256, L'\0');
     const LRESULT copied =
         SendTo(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data())).value_or(0);
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
