@@ -14,6 +14,25 @@ source "$(dirname "$0")/wine_env.sh"
 # prefix's Windows font folder is searched in any case.
 wine_font_folders=(/usr/share/wine/fonts /usr/lib/wine/fonts /opt/wine/share/wine/fonts)
 
+# The window tests' additions to a started prefix; any failing step fails
+# the try, and the start tries again from nothing.
+kelvo_ui_steps() {
+  local state=$1 bin=$2 folder
+  # The euro sign on AltGr+E, as on a German keyboard, so that real keys
+  # can type it: a character outside the keymap that xdotool maps in for
+  # a moment never reaches wine. Set before the server restarts, so that
+  # every wine process reads the keymap with it.
+  kelvo_wine_step "$state" setxkbmap -display "$DISPLAY" -layout us \
+    -option lv3:ralt_switch -option eurosign:e || return
+  for folder in "${wine_font_folders[@]}"; do
+    if [[ -d $folder ]]; then cp "$folder"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"; break; fi
+  done
+  kelvo_wine_step "$state" "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
+    /v Default /d 1280x1024 /f || return
+  kelvo_wine_step "$state" kelvo_restart_server || return
+  kelvo_wine_step "$state" "$KELVO_WINE" "$bin/do-nothing.exe"
+}
+
 case "${1:-}" in
   start)
     state=$2 bin=$3
@@ -30,20 +49,7 @@ case "${1:-}" in
         exit 1
       fi
     done
-    kelvo_wine_start "$state" "$bin"
-    # The euro sign on AltGr+E, as on a German keyboard, so that real keys
-    # can type it: a character outside the keymap that xdotool maps in for
-    # a moment never reaches wine. Set before the server restarts, so that
-    # every wine process reads the keymap with it.
-    kelvo_wine_step "$state" setxkbmap -display "$DISPLAY" -layout us \
-      -option lv3:ralt_switch -option eurosign:e
-    for folder in "${wine_font_folders[@]}"; do
-      if [[ -d $folder ]]; then cp "$folder"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"; break; fi
-    done
-    kelvo_wine_step "$state" "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
-      /v Default /d 1280x1024 /f
-    kelvo_wine_step "$state" kelvo_restart_server
-    kelvo_wine_step "$state" "$KELVO_WINE" "$bin/do-nothing.exe"
+    kelvo_wine_start "$state" "$bin" kelvo_ui_steps
     ;;
   stop)
     kelvo_wine_stop "$2"

@@ -1,5 +1,6 @@
 #include "testing/wine/window_under_wine.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,7 +149,14 @@ int WindowUnderWine::WaitForExit() {
 }
 
 DriverReport WindowUnderWine::Driver(const std::vector<std::string>& arguments) {
-  const WineRun run = Tool("kelvo-ui-driver.exe", arguments);
+  WineRun run = Tool("kelvo-ui-driver.exe", arguments);
+  // The driver names every failure on stderr. Exit code 1 without a word is
+  // wine's own: now and then, on a loaded machine, a start fails before the
+  // program runs. Nothing was done then, and the run is tried once more.
+  if (run.exitCode == 1 && run.errors.empty() && run.output.empty()) {
+    std::fprintf(stderr, "kelvo-ui-driver did not start under wine; trying once more\n");
+    run = Tool("kelvo-ui-driver.exe", arguments);
+  }
   EXPECT_EQ(run.exitCode, 0) << "kelvo-ui-driver" << Joined(arguments) << "\n"
                              << run.errors << run.output;
   return DriverReport(run.output);

@@ -85,11 +85,16 @@ kelvo_wine_start_once() {
 
 # The start, tried up to three times: on a loaded machine a fresh prefix's
 # first boot now and then fails for reasons of wine's own, which a second
-# try from nothing does not meet.
+# try from nothing does not meet. A fixture's own start-up steps, the
+# function $3 (called with the state folder and the program folder), are
+# part of each try, since they restart the server as well.
 kelvo_wine_start() {
-  local state=$1 bin=$2 attempt
+  local state=$1 bin=$2 more_steps=${3:-} attempt
   for attempt in 1 2 3; do
-    kelvo_wine_start_once "$state" "$bin" && return 0
+    if kelvo_wine_start_once "$state" "$bin" &&
+      { [[ -z $more_steps ]] || "$more_steps" "$state" "$bin"; }; then
+      return 0
+    fi
     echo "wine start: attempt $attempt of 3 failed" >&2
     kelvo_wine_end "$state"
   done
