@@ -175,7 +175,10 @@ class Soak {
       }
       const auto code = Run("kelvousb-c", launcher_.commandLine, args);
       if (!code) continue;
-      if (*code == 10 || *code == 11 || *code == 12) {
+      if (launcher_.loaderFailureCode != 0 && *code == launcher_.loaderFailureCode) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++figures_.kinds["kelvousb-c"].notStarted;
+      } else if (*code == 10 || *code == 11 || *code == 12) {
         Count("kelvousb-c", true);
       } else if (*code == 20) {
         Count("kelvousb-c", false);
@@ -429,7 +432,8 @@ std::string Describe(const SoakFigures& figures) {
   std::ostringstream text;
   for (const auto& [kind, counts] : figures.kinds) {
     text << kind << ": " << counts.started << " started, " << counts.acknowledged << " acknowledged, "
-         << counts.refused << " refused, " << counts.killed << " killed\n";
+         << counts.refused << " refused, " << counts.killed << " killed, " << counts.notStarted
+         << " not started by the loader\n";
   }
   text << "kills: " << figures.kills << "\n"
        << "eeprom places written: " << figures.eepromWritesAcknowledged << " acknowledged writes, "

@@ -21,6 +21,13 @@ struct Launcher {
   std::string busTool;                   // simpleio-sim (simpleio-sim.exe)
   std::string scanner;                   // the window-model scanner; empty for none
   std::vector<std::string> environment;  // the programs' whole environment, "NAME=value"
+  // The code with which the prefix's loader ends when it could not start
+  // the program at all (wine's ends with 1 now and then on a loaded
+  // machine); 0 for none. kelvousb-c never ends a switch with 1, so a
+  // command line ending with it is counted as not started, not held against
+  // the program. The bus tool's 1 is its own (the bus failed) and stays a
+  // violation.
+  int loaderFailureCode = 0;
 };
 
 struct SoakPlan {
@@ -43,6 +50,7 @@ struct KindFigures {
   int acknowledged = 0;  // ended with a success code
   int refused = 0;       // ended with a documented failure code
   int killed = 0;
+  int notStarted = 0;  // the loader ended with Launcher::loaderFailureCode
 };
 
 struct SoakFigures {

@@ -2,8 +2,9 @@
 // The widget of one model control. It reads the model whenever an aspect
 // changes and turns what the user does to the widget into input events.
 // The model stays the only owner of state: a native reaction that would
-// change state behind the model's back (typing, picking a row, moving the
-// focus) is swallowed and reported instead.
+// change state behind the model's back (picking a row, moving the focus) is
+// swallowed and reported instead. Editing text is the exception: the editors
+// edit natively and report each change (qt_text_entry.h).
 #include <QObject>
 #include <QPointer>
 #include <QWidget>

@@ -2,8 +2,10 @@
 // The native counterpart of one model control. It owns its window, reads
 // the model whenever an aspect changes, and turns what the user does to the
 // window into input events. The model stays the only owner of state: a
-// native reaction that would change state behind the model's back (typing,
-// picking a row) is swallowed and reported instead.
+// native reaction that would change state behind the model's back (picking
+// a row) is swallowed and reported instead. Editing text is the exception:
+// the edit controls edit natively and report each change
+// (native_text_entry.h).
 #include <optional>
 
 #include "toolkit/control.h"

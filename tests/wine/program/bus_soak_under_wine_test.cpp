@@ -22,6 +22,7 @@ TEST(BusSoakUnderWine, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   const std::filesystem::path busFile = folder.Path() / "bus";
   Launcher launcher;
   launcher.prefix = {"/usr/lib/wine/wine64"};
+  launcher.loaderFailureCode = 1;
   launcher.commandLine = (session.Bin() / "KelvoUSB-C.exe").string();
   launcher.busTool = (session.Bin() / "simpleio-sim.exe").string();
   launcher.environment = session.Environment({{"SIMPLEIO_SIM_BUS", wine::WindowsPath(busFile)}});
@@ -40,6 +41,9 @@ TEST(BusSoakUnderWine, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   EXPECT_GT(figures.kills, 0);
   EXPECT_GT(figures.eepromWritesAcknowledged, 0);
   EXPECT_GT(figures.boxesAdded, 0);
+  // Runs wine could not start prove nothing; they must stay the exception.
+  const KindFigures& commandLines = figures.kinds.at("kelvousb-c");
+  EXPECT_LE(commandLines.notStarted * 10, commandLines.started);
 }
 
 }  // namespace
