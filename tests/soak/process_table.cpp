@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace kelvo::soak {
 namespace {
@@ -37,8 +39,16 @@ Ending ProcessTable::Run(const std::string& kind, const std::string& program,
   std::vector<std::string> argv = prefix_;
   argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = Spawn(std::move(argv));
-  if (pid < 0) return {};
+  // The error output goes to a file of its own, gone once it is closed.
+  char errorsPath[] = "/tmp/kelvo-soak-errors-XXXXXX";
+  const int errors = ::mkostemp(errorsPath, O_CLOEXEC);
+  if (errors < 0) return {};
+  ::unlink(errorsPath);
+  const pid_t pid = Spawn(std::move(argv), errors);
+  if (pid < 0) {
+    ::close(errors);
+    return {};
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     running_[pid] = {kind, std::chrono::steady_clock::now()};
@@ -55,8 +65,13 @@ Ending ProcessTable::Run(const std::string& kind, const std::string& program,
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (entry.hung) return {false, 0, kHung};
-  return EndingOf(status, entry.killedByUs);
+  struct stat written {};
+  const bool wroteErrors = ::fstat(errors, &written) == 0 && written.st_size > 0;
+  ::close(errors);
+  if (entry.hung) return {false, 0, kHung, wroteErrors};
+  Ending ending = EndingOf(status, entry.killedByUs);
+  ending.wroteErrors = wroteErrors;
+  return ending;
 }
 
 std::string ProcessTable::KillOne(std::mt19937& random) {
@@ -85,7 +100,7 @@ int ProcessTable::KillHung(std::chrono::steady_clock::duration limit) {
   return hung;
 }
 
-pid_t ProcessTable::Spawn(std::vector<std::string> argv) {
+pid_t ProcessTable::Spawn(std::vector<std::string> argv, int errors) {
   std::vector<char*> args = Pointers(argv);
   std::vector<std::string> environment = environment_;
   std::vector<char*> envp = Pointers(environment);
@@ -93,7 +108,7 @@ pid_t ProcessTable::Spawn(std::vector<std::string> argv) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors, 2);
   pid_t pid = -1;
   const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -1,6 +1,6 @@
 #pragma once
-// The soak's processes: started with a fixed environment and output thrown
-// away, waited for, and killed with SIGKILL at random or when they hang. A
+// The soak's processes: started with a fixed environment, their standard
+// output thrown away and their error output kept, waited for, and killed with SIGKILL at random or when they hang. A
 // process stays in the table until it has ended but is not yet reaped, so
 // that its id cannot belong to another process when it is killed.
 #include <sys/types.h>
@@ -21,6 +21,7 @@ struct Ending {
   bool killedByUs = false;
   int signal = 0;     // a signal we did not send: a crash
   int exitCode = -1;  // when it exited; kHung when it was killed for hanging
+  bool wroteErrors = false;  // anything on its error output
 };
 
 class ProcessTable {
@@ -45,7 +46,8 @@ class ProcessTable {
     bool hung = false;
   };
 
-  pid_t Spawn(std::vector<std::string> argv);
+  // `errors` becomes the process's error output.
+  pid_t Spawn(std::vector<std::string> argv, int errors);
 
   std::vector<std::string> prefix_;
   std::vector<std::string> environment_;

@@ -121,6 +121,11 @@ class Soak {
       figures_.violations.push_back(kind + " " + Joined(args) + " hung and was killed");
       return std::nullopt;
     }
+    if (launcher_.loaderFailureCode != 0 && ending.exitCode == launcher_.loaderFailureCode &&
+        !ending.wroteErrors) {
+      ++figures.notStarted;
+      return std::nullopt;
+    }
     return ending.exitCode;
   }
 
@@ -144,13 +149,21 @@ class Soak {
     return text;
   }
 
+  // A set-up step, tried again when the loader could not start it.
+  std::optional<int> SetUpTool(const std::vector<std::string>& args) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (const std::optional<int> code = Tool("setup", args)) return code;
+    }
+    return std::nullopt;
+  }
+
   bool SetUp() {
-    if (Tool("setup", {"reset"}) != 0) {
+    if (SetUpTool({"reset"}) != 0) {
       Violation("the bus could not be reset");
       return false;
     }
     for (int i = 0; i < plan_.baseBoxes; ++i) {
-      if (Tool("setup", {"add", BaseAlias(i)}) != 0) {
+      if (SetUpTool({"add", BaseAlias(i)}) != 0) {
         Violation("base box " + std::to_string(i) + " could not be added");
         return false;
       }
@@ -175,10 +188,7 @@ class Soak {
       }
       const auto code = Run("kelvousb-c", launcher_.commandLine, args);
       if (!code) continue;
-      if (launcher_.loaderFailureCode != 0 && *code == launcher_.loaderFailureCode) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++figures_.kinds["kelvousb-c"].notStarted;
-      } else if (*code == 10 || *code == 11 || *code == 12) {
+      if (*code == 10 || *code == 11 || *code == 12) {
         Count("kelvousb-c", true);
       } else if (*code == 20) {
         Count("kelvousb-c", false);

@@ -22,11 +22,11 @@ struct Launcher {
   std::string scanner;                   // the window-model scanner; empty for none
   std::vector<std::string> environment;  // the programs' whole environment, "NAME=value"
   // The code with which the prefix's loader ends when it could not start
-  // the program at all (wine's ends with 1 now and then on a loaded
-  // machine); 0 for none. kelvousb-c never ends a switch with 1, so a
-  // command line ending with it is counted as not started, not held against
-  // the program. The bus tool's 1 is its own (the bus failed) and stays a
-  // violation.
+  // the program at all (wine's ends with 1, without a word, now and then on
+  // a loaded machine); 0 for none. A run that ends with it and wrote nothing
+  // on its error output is counted as not started, not held against the
+  // program: kelvousb-c never ends a switch with 1, and the bus tool says
+  // why whenever it ends with 1.
   int loaderFailureCode = 0;
 };
 

@@ -42,8 +42,9 @@ TEST(BusSoakUnderWine, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   EXPECT_GT(figures.eepromWritesAcknowledged, 0);
   EXPECT_GT(figures.boxesAdded, 0);
   // Runs wine could not start prove nothing; they must stay the exception.
-  const KindFigures& commandLines = figures.kinds.at("kelvousb-c");
-  EXPECT_LE(commandLines.notStarted * 10, commandLines.started);
+  for (const auto& [kind, counts] : figures.kinds) {
+    EXPECT_LE(counts.notStarted * 10, counts.started) << kind;
+  }
 }
 
 }  // namespace
