@@ -125,10 +125,20 @@ std::vector<std::string> WineSession::Environment(const std::map<std::string, st
   return ChildEnvironment(state_, extra);
 }
 
+// On a loaded machine wine's loader now and then ends with 1 before the
+// program has run, without a word (its own messages are off). None of the
+// programs run here ends with 1 and says nothing, so such a run is tried
+// again, twice at most.
 WineRun WineSession::Run(const fs::path& program, const std::vector<std::string>& arguments,
                          const fs::path& folder,
                          const std::map<std::string, std::string>& extra) const {
-  return Start(program, arguments, folder, extra).Wait();
+  WineRun run;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    run = Start(program, arguments, folder, extra).Wait();
+    const bool loaderFailed = run.exitCode == 1 && run.output.empty() && run.errors.empty();
+    if (!loaderFailed) break;
+  }
+  return run;
 }
 
 }  // namespace kelvo::wine

@@ -60,7 +60,8 @@ class WineSession {
   WineProcess Start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder,
                     const std::map<std::string, std::string>& extra = {}) const;
-  // Start, then Wait.
+  // Start, then Wait; a run that wine's loader failed to start (exit 1, no
+  // output at all) is tried again, twice at most.
   WineRun Run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
               const std::filesystem::path& folder,
               const std::map<std::string, std::string>& extra = {}) const;
