@@ -69,23 +69,23 @@ try:
     def row_count(app):
         return listing(app).childCount
 
-    def time_start(program, shown):
+    def time_start(program, shown, check=lambda app: None):
         started = time.monotonic()
         process = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         app = poll(lambda: application(process.pid))
         poll(lambda: shown(app))
         elapsed = time.monotonic() - started
+        check(app)
         process.kill()
         process.wait()
         return 1000 * elapsed
 
-    def listed_window(count):
-        def shown(app):
-            if not window_named("KelvoUSB-C")(app):
-                return False
+    def rows_listed(count):
+        # Checked once the clock has stopped: finding the list walks the
+        # window's tree over the bus, which costs the probe, not the program.
+        def check(app):
             assert row_count(app) == count, "shown before its rows"
-            return True
-        return shown
+        return check
 
     def window_named(name):
         return lambda app: any(app.getChildAtIndex(i).name == name for i in range(app.childCount))
@@ -101,7 +101,8 @@ try:
         empty.append(time_start(os.path.join(BIN, "empty-qt-window"), window_named("empty window")))
         # The window shows once its first scan is done and listed, so both
         # are found the same way: by their window on the bus.
-        window.append(time_start(os.path.join(BIN, "kelvousb-c"), listed_window(8)))
+        window.append(time_start(os.path.join(BIN, "kelvousb-c"), window_named("KelvoUSB-C"),
+                                 rows_listed(8)))
 
     fresh_bus(16)
     process = subprocess.Popen([os.path.join(BIN, "kelvousb-c")], stdout=subprocess.DEVNULL,
