@@ -1,9 +1,10 @@
 #!/bin/bash
 # The window tests' fixture: a prefix, a screen and a warm wine server of
 # their own, since real input must never reach another test's window. It is
-# the wine tests' fixture (testing/wine/wine_env.sh) with two additions:
-# wine's own fonts where wine looks for them, and a desktop as large as the
-# screen, so that the 770-pixel main window and its dialogs fit.
+# the wine tests' fixture (testing/wine/wine_env.sh) with three additions:
+# wine's own fonts where wine looks for them, the euro sign on the keyboard,
+# and a desktop as large as the screen, so that the 770-pixel main window and
+# its dialogs fit.
 #   ui_fixture.sh start STATE_DIR WIN64_BIN_DIR
 #   ui_fixture.sh stop STATE_DIR
 set -euo pipefail
@@ -14,10 +15,10 @@ source "$(dirname "$0")/wine_env.sh"
 # prefix's Windows font folder is searched in any case.
 wine_font_folders=(/usr/share/wine/fonts /usr/lib/wine/fonts /opt/wine/share/wine/fonts)
 
-# The window tests' additions to a started prefix; any failing step fails
-# the try, and the start tries again from nothing.
+# The window tests' additions to a new prefix, before its server restarts;
+# any failing step fails the try, and the start tries again from nothing.
 kelvo_ui_steps() {
-  local state=$1 bin=$2 folder
+  local state=$1 folder
   # The euro sign on AltGr+E, as on a German keyboard, so that real keys
   # can type it: a character outside the keymap that xdotool maps in for
   # a moment never reaches wine. Set before the server restarts, so that
@@ -27,10 +28,6 @@ kelvo_ui_steps() {
   for folder in "${wine_font_folders[@]}"; do
     if [[ -d $folder ]]; then cp "$folder"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"; break; fi
   done
-  kelvo_wine_step "$state" "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
-    /v Default /d 1280x1024 /f || return
-  kelvo_wine_step "$state" kelvo_restart_server || return
-  kelvo_wine_step "$state" "$KELVO_WINE" "$bin/do-nothing.exe"
 }
 
 case "${1:-}" in
@@ -49,7 +46,7 @@ case "${1:-}" in
         exit 1
       fi
     done
-    kelvo_wine_start "$state" "$bin" kelvo_ui_steps
+    kelvo_wine_start "$state" "$bin" 1280x1024 kelvo_ui_steps
     ;;
   stop)
     kelvo_wine_stop "$2"

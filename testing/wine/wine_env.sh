@@ -57,17 +57,23 @@ kelvo_wine_step() {
 }
 
 # A server that has just been told to end is gone only when -w returns.
-kelvo_restart_server() {
+kelvo_end_server() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -w </dev/null >/dev/null 2>&1 || true
+}
+
+kelvo_restart_server() {
+  kelvo_end_server
   kelvo_start_server
 }
 
-# Creates the prefix with a virtual desktop (without a window manager, wine
-# would wait 2 s at every hide of a top-level window) and leaves one warm
-# server running, warmed up by one run of the do-nothing program in $2.
+# Creates the prefix with a virtual desktop of $3 (width x height; without a
+# window manager, wine would wait 2 s at every hide of a top-level window),
+# runs the fixture's own steps $4 (a function called with the state and
+# program folders) and leaves one warm server running, warmed up by one run
+# of the do-nothing program in $2.
 kelvo_wine_start_once() {
-  local state=$1 bin=$2
+  local state=$1 bin=$2 desktop=$3 more_steps=$4
   rm -rf "$state"
   mkdir -p "$state/prefix"
   kelvo_start_screen "$state" || return
@@ -77,7 +83,8 @@ kelvo_wine_start_once() {
   kelvo_wine_step "$state" "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer' \
     /v Desktop /d Default /f || return
   kelvo_wine_step "$state" "$KELVO_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
-    /v Default /d 1024x768 /f || return
+    /v Default /d "$desktop" /f || return
+  if [[ -n $more_steps ]]; then "$more_steps" "$state" "$bin" || return; fi
   # The desktop setting is read when the desktop starts: start anew.
   kelvo_wine_step "$state" kelvo_restart_server || return
   kelvo_wine_step "$state" "$KELVO_WINE" "$bin/do-nothing.exe"
@@ -85,16 +92,12 @@ kelvo_wine_start_once() {
 
 # The start, tried up to three times: on a loaded machine a fresh prefix's
 # first boot now and then fails for reasons of wine's own, which a second
-# try from nothing does not meet. A fixture's own start-up steps, the
-# function $3 (called with the state folder and the program folder), are
-# part of each try, since they restart the server as well.
+# try from nothing does not meet. $3 is the desktop's size (1024x768 by
+# default), $4 a fixture's own steps before the server restarts.
 kelvo_wine_start() {
-  local state=$1 bin=$2 more_steps=${3:-} attempt
+  local state=$1 bin=$2 desktop=${3:-1024x768} more_steps=${4:-} attempt
   for attempt in 1 2 3; do
-    if kelvo_wine_start_once "$state" "$bin" &&
-      { [[ -z $more_steps ]] || "$more_steps" "$state" "$bin"; }; then
-      return 0
-    fi
+    kelvo_wine_start_once "$state" "$bin" "$desktop" "$more_steps" && return 0
     echo "wine start: attempt $attempt of 3 failed" >&2
     kelvo_wine_end "$state"
   done
@@ -105,8 +108,7 @@ kelvo_wine_start() {
 kelvo_wine_end() {
   local state=$1
   kelvo_wine_env "$state"
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -w </dev/null >/dev/null 2>&1 || true
+  kelvo_end_server
   if [[ -f "$state/xvfb.pid" ]]; then kill "$(<"$state/xvfb.pid")" 2>/dev/null || true; fi
 }
 

@@ -178,7 +178,6 @@ class HeadlessBackend final : public Backend {
   // other input to the main window throws std::logic_error.
   void WhileNextDialogIsOpen(Step step);
   const std::vector<DialogRecord>& Dialogs() const { return dialogs_; }
-  bool DialogOpen() const { return dialogOpen_; }
 
   // What RunEventLoop does, step by step.
   void Script(std::vector<Step> steps) { script_ = std::move(steps); }

@@ -81,11 +81,24 @@ def check_switching(window, boxes):
     wait_for("all off", lambda: boxes.pins(0) == "0 0" and boxes.pins(1) == "0 0")
 
 
-def check_reset_countdown(window, boxes):
+def switched_on_reset_button(window, boxes):
+    """Switches box 0 on and returns the RESET button, whose caption counts."""
     window.press("EIN")
     wait_for("box 0 on", lambda: boxes.pins(0) == "1 0")
     commands = window.find("panel", "Befehle")
-    reset = [n for n in walk(commands) if n.getRoleName() == "push button"][3]
+    return [n for n in walk(commands) if n.getRoleName() == "push button"][3]
+
+
+def reset_off_to_on_ms(boxes):
+    """From the journal: the time from RESET's switch-off to the last switch-on."""
+    calls = [line.split(" ", 1) for line in boxes.journal()]
+    off = next(int(t) for t, call in calls if call.startswith("ClearPin(3)"))
+    on = [int(t) for t, call in calls if call.startswith("SetPin(3)")][-1]
+    return on - off
+
+
+def check_reset_countdown(window, boxes):
+    reset = switched_on_reset_button(window, boxes)
     window.press("RESET")
     wait_for("box 0 off", lambda: boxes.pins(0) == "0 0")
     # The caption counts down once a second, then reads RESET again.
@@ -102,10 +115,8 @@ def check_reset_countdown(window, boxes):
     assert counted == sorted(counted, reverse=True) and {"4", "3", "2", "1"} <= set(counted), captions
     assert captions[-1] == "RESET", captions
     wait_for("box 0 back on", lambda: boxes.pins(0) == "1 0", 5)
-    calls = [line.split(" ", 1) for line in boxes.journal()]
-    off = next(int(t) for t, call in calls if call.startswith("ClearPin(3)"))
-    on = [int(t) for t, call in calls if call.startswith("SetPin(3)")][-1]
-    assert 4500 <= on - off <= 7500, (off, on)
+    span = reset_off_to_on_ms(boxes)
+    assert 4500 <= span <= 7500, span
 
 
 def check_hover_highlight(window, boxes):
@@ -284,10 +295,7 @@ def close_help(window):
 
 
 def check_reset_then_help(window, boxes):
-    window.press("EIN")
-    wait_for("box 0 on", lambda: boxes.pins(0) == "1 0")
-    commands = window.find("panel", "Befehle")
-    reset = [n for n in walk(commands) if n.getRoleName() == "push button"][3]
+    reset = switched_on_reset_button(window, boxes)
     # The button's accessible action animates the press before it clicks;
     # Help comes as soon as the click has switched the box off.
     window.press("RESET")
@@ -308,11 +316,9 @@ def check_reset_then_help(window, boxes):
     assert counted == sorted(counted, reverse=True) and {"3", "2", "1"} <= set(counted), captions
     wait_for("the caption RESET again", lambda: reset.name == "RESET", 5)
     assert help_box_open(window)
-    calls = [line.split(" ", 1) for line in boxes.journal()]
-    off = next(int(t) for t, call in calls if call.startswith("ClearPin(3)"))
-    on = [int(t) for t, call in calls if call.startswith("SetPin(3)")][-1]
-    print(f"reset under the help box: on again {on - off} ms after off")
-    assert 4500 <= on - off <= 7500, (off, on)
+    span = reset_off_to_on_ms(boxes)
+    print(f"reset under the help box: on again {span} ms after off")
+    assert 4500 <= span <= 7500, span
     close_help(window)
     assert window.rows() == ["Port 0: Büro-KL3", "Port 1: Labor"], window.rows()
 
