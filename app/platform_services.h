@@ -1,6 +1,7 @@
 #pragma once
 // What the running system gives the program. One implementation per
-// platform (platform/os/*); tests stand in for it.
+// platform (app/linux/linux_platform.cpp, app/windows/windows_platform.cpp);
+// tests stand in for it.
 #include <cstdint>
 #include <string>
 #include <vector>
