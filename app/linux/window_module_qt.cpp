@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "os/linux/steady_clock.h"
 #include "toolkit/application.h"
+#include "toolkit/qt/font_config_warm_up.h"
 #include "toolkit/qt/qt_backend.h"
 #include "ui/main_window.h"
 
@@ -29,6 +30,7 @@ std::optional<toolkit::DeviceChangeKind> KindOf(DeviceChange change) {
 }
 
 int RunWindow(const WindowModuleCall& call) {
+  toolkit::qt::FontConfigWarmUp fontConfig;  // beside the display's set-up
   if (const std::string why = WhyNoDisplay(); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return kExitNoWindow;
@@ -38,6 +40,7 @@ int RunWindow(const WindowModuleCall& call) {
   static char* argv[] = {name, nullptr};
   QApplication qt(argc, argv);
   SteadyClock clock;
+  fontConfig.Wait();
   const std::unique_ptr<toolkit::qt::QtBackend> backend = toolkit::qt::MakeQtBackend(clock);
   if (DeviceChangeSource* changes = call.deviceChanges) {
     backend->WatchDeviceChanges(changes->Descriptor(),
