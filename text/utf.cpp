@@ -8,6 +8,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp > 0x10FFFF) cp = kReplacement;
   if (cp < 0x10000) {
     out += static_cast<char16_t>(cp);
   } else {
@@ -77,6 +78,13 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     AppendUtf16(out, cp);
     i += static_cast<std::size_t>(length);
   }
+  return out;
+}
+
+std::u16string Utf32ToUtf16(std::u32string_view utf32) {
+  std::u16string out;
+  out.reserve(utf32.size());
+  for (const char32_t cp : utf32) AppendUtf16(out, cp);
   return out;
 }
 

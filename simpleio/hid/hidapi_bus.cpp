@@ -3,9 +3,11 @@
 #include <hidapi.h>
 
 #include <cstddef>
+#include <string>
 
 #include "simpleio/hid/node_probe.h"
 #include "simpleio/hid/system_hid_bus.h"
+#include "text/utf.h"
 
 namespace kelvo::hid {
 namespace {
@@ -17,30 +19,19 @@ constexpr int kNoWait = 0;
 // Enough to empty the queue after a few late replies, never an endless loop.
 constexpr int kMostPendingReports = 16;
 
-void AppendUtf16(std::u16string& text, char32_t codePoint) {
-  if (codePoint < 0x10000) {
-    text.push_back(static_cast<char16_t>(codePoint));
-    return;
-  }
-  const char32_t offset = codePoint - 0x10000;
-  text.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
-  text.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
-}
-
 // hidapi's wide strings are UTF-16 where wchar_t has 16 bits (Windows) and
 // UTF-32 elsewhere.
 std::u16string FromWide(const wchar_t* wide) {
-  std::u16string text;
-  if (wide == nullptr) return text;
-  for (; *wide != 0; ++wide) {
-    if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
-      text.push_back(static_cast<char16_t>(*wide));
-    } else {
-      const auto codePoint = static_cast<char32_t>(*wide);
-      AppendUtf16(text, codePoint <= 0x10FFFF ? codePoint : U'\uFFFD');
-    }
+  if (wide == nullptr) return {};
+  if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
+    std::u16string text;
+    for (; *wide != 0; ++wide) text.push_back(static_cast<char16_t>(*wide));
+    return text;
+  } else {
+    std::u32string codePoints;
+    for (; *wide != 0; ++wide) codePoints.push_back(static_cast<char32_t>(*wide));
+    return Utf32ToUtf16(codePoints);
   }
-  return text;
 }
 
 class HidapiConnection final : public HidConnection {
