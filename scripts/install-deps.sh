@@ -12,7 +12,7 @@ packages=(
   wine wine64 fonts-wine                         # running the Windows build here
   xvfb xdotool imagemagick x11-utils x11-xkb-utils  # a real screen, real input (a keymap with €), screenshots
   python3                                        # the include check
-  qt6-base-dev libxcb1-dev                       # the window on Linux (Qt 6 Widgets, the display check)
+  qt6-base-dev libxcb1-dev libfontconfig-dev     # the window on Linux (Qt 6 Widgets, the display check, fonts ahead of Qt)
   libudev-dev                                    # hot-plug of real boxes on Linux
   at-spi2-core python3-pyatspi dbus-x11          # the Linux window read from outside (accessibility bus)
   dpkg-dev file lintian man-db                   # the Debian packages: shlibdeps, checks, man pages
