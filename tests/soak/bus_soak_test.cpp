@@ -44,6 +44,9 @@ TEST(BusSoak, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   EXPECT_GT(figures.kills, 0);
   EXPECT_GT(figures.eepromWritesAcknowledged, 0);
   EXPECT_GT(figures.boxesAdded, 0);
+  // Beside the bus only its lock and its journal may stay: a temporary file a
+  // killed writer left must be gone once the next change went through.
+  EXPECT_TRUE(figures.leftFiles.empty()) << "left beside the bus: " << ::testing::PrintToString(figures.leftFiles);
 }
 
 }  // namespace

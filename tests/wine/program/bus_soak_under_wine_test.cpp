@@ -41,6 +41,9 @@ TEST(BusSoakUnderWine, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   EXPECT_GT(figures.kills, 0);
   EXPECT_GT(figures.eepromWritesAcknowledged, 0);
   EXPECT_GT(figures.boxesAdded, 0);
+  // Beside the bus only its lock and its journal may stay: a temporary file a
+  // killed writer left must be gone once the next change went through.
+  EXPECT_TRUE(figures.leftFiles.empty()) << "left beside the bus: " << ::testing::PrintToString(figures.leftFiles);
   // Runs wine could not start prove nothing; they must stay the exception.
   for (const auto& [kind, counts] : figures.kinds) {
     EXPECT_LE(counts.notStarted * 10, counts.started) << kind;
