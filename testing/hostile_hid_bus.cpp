@@ -1,5 +1,8 @@
 #include "testing/hostile_hid_bus.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace kelvo::hid {
 namespace {
 
@@ -28,11 +31,14 @@ enum ReadChoice : std::uint8_t {
   kReadStale = 7,
   kReadLate = 8,
   kReadFlippedByte = 9,
+  kReadLong = 10,
+  kReadLastMisbehaviour = kReadLong,
 };
+static_assert(kReadLastMisbehaviour < kReadChoices, "every misbehaviour must be reachable from a script byte");
 
 constexpr std::uint8_t kKnownCommands[] = {0x08, 0x10, 0x20, 0x40, 0x80};
 
-bool IsHonest(std::uint8_t readChoice) { return readChoice == kReadHonest || readChoice > kReadFlippedByte; }
+bool IsHonest(std::uint8_t readChoice) { return readChoice == kReadHonest || readChoice > kReadLastMisbehaviour; }
 
 }  // namespace
 
@@ -136,7 +142,13 @@ ReadOutcome HostileHidBus::Read(Box& box, int connection, bool& connectionGone, 
         break;
       }
       event.read = ReadOutcome::kReport;
-      event.report = IsHonest(choice) ? honest : Distorted(box, honest, choice);
+      if (choice == kReadLong) {
+        const std::vector<std::uint8_t> sent = LongReport(honest);
+        event.length = sent.size();
+        std::copy_n(sent.begin(), kReportSize, event.report.begin());
+      } else {
+        event.report = IsHonest(choice) ? honest : Distorted(box, honest, choice);
+      }
       into = event.report;
       break;
     }
@@ -177,6 +189,17 @@ Report HostileHidBus::Distorted(const Box& box, const Report& honest, std::uint8
       report[1 + script_.Next() % 15] ^= static_cast<std::uint8_t>(1u << (script_.Next() % 8));
       return report;
   }
+}
+
+// 17 to 64 bytes, the reply at the start or further in (as behind a header
+// the library does not expect); one script byte fills the rest, so that a
+// long report costs the fuzz input a few bytes only.
+std::vector<std::uint8_t> HostileHidBus::LongReport(const Report& honest) {
+  const std::size_t length = kReportSize + 1 + script_.Next() % 48;
+  const std::size_t offset = script_.Next() % 2 == 0 ? 0 : 1 + script_.Next() % (length - kReportSize);
+  std::vector<std::uint8_t> bytes(length, script_.Next());
+  std::copy(honest.begin(), honest.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+  return bytes;
 }
 
 Report HostileHidBus::RandomReport() {

@@ -2,11 +2,17 @@
 // A USB bus whose MCP2200 boxes misbehave as a script says: before every
 // enumeration, open, write and read the script picks what happens. A box
 // may answer correctly (from an emulated chip), with random bytes, a short
-// report, the wrong command echo, the reply to another request, a reply
-// that arrives just after the read timed out, or not at all; commands may
-// go out in part, be ignored, and the box may vanish between any two
-// transactions. Every transaction is recorded, so that a test can hold the
-// library's results against what the box really answered.
+// report, a long report (more than the chip's 16 bytes, its reply at the
+// start or further in), the wrong command echo, the reply to another
+// request, a reply that arrives just after the read timed out, or not at
+// all; commands may go out in part, be ignored, and the box may vanish
+// between any two transactions. Every transaction is recorded, so that a
+// test can hold the library's results against what the box really answered.
+// A long report reaches the library as both transports hand it over: its
+// first 16 bytes as a whole report (hidapi reads into a buffer of one report
+// and hidraw drops the rest; the Windows transport reads the device's whole
+// input report and keeps the 16 bytes after the report ID).
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -33,6 +39,9 @@ struct HostileEvent {
   Kind kind;
   int connection = 0;  // numbered from 1 in the order of opening
   Report report{};     // the report written, or the report delivered by a read
+  // The bytes the box sent for a delivered report: more than kReportSize for
+  // a long one, of which `report` holds the first kReportSize.
+  std::size_t length = kReportSize;
   WriteOutcome written = WriteOutcome::kSent;
   ReadOutcome read = ReadOutcome::kTimeout;
 };
@@ -63,6 +72,7 @@ class HostileHidBus final : public HidBus {
   ReadOutcome Read(Box& box, int connection, bool& connectionGone, Report& into);
   void Discard(Box& box, int connection);
   Report Distorted(const Box& box, const Report& honest, std::uint8_t how);
+  std::vector<std::uint8_t> LongReport(const Report& honest);
   Report RandomReport();
 
   HostileScript& script_;

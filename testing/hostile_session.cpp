@@ -87,6 +87,9 @@ class Session {
 
   HostileSessionReport Finish() {
     if (!bus_.WritesAfterGone().empty()) Broken("a report was written to a box already found gone");
+    for (const HostileEvent& event : bus_.Events()) {
+      if (IsDelivered(event) && event.length > kReportSize) ++report_.longReports;
+    }
     return report_;
   }
 

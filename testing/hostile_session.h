@@ -15,6 +15,7 @@ struct HostileSessionReport {
   std::vector<std::string> violations;  // one line per broken rule
   int successes = 0;  // calls that reported success, each checked against the replies
   int failures = 0;   // calls that reported a failure code
+  int longReports = 0;  // reads that delivered a report longer than the chip's, cut to 16 bytes
 };
 
 // Makes `calls` library calls and checks each.
