@@ -15,13 +15,14 @@ const QString kTahoma = QStringLiteral("Tahoma");
 
 bool TahomaAvailable() {
   if (QFontDatabase::hasFamily(kTahoma)) return true;
+  // The families a loaded file brings answer without a second look-up.
   bool loaded = false;
   for (const char* file : kWineFonts) {
-    if (QFile::exists(QString::fromLatin1(file))) {
-      loaded = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 || loaded;
-    }
+    if (!QFile::exists(QString::fromLatin1(file))) continue;
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    loaded = (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma)) || loaded;
   }
-  return loaded && QFontDatabase::hasFamily(kTahoma);
+  return loaded;
 }
 
 }  // namespace
