@@ -30,11 +30,12 @@ std::optional<toolkit::DeviceChangeKind> KindOf(DeviceChange change) {
 }
 
 int RunWindow(const WindowModuleCall& call) {
-  toolkit::qt::FontConfigWarmUp fontConfig;  // beside the display's set-up
   if (const std::string why = WhyNoDisplay(); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return kExitNoWindow;
   }
+  // Only a window that opens needs fonts; Qt frees what fontconfig loads.
+  toolkit::qt::FontConfigWarmUp fontConfig;  // beside Qt's connection to the display
   static int argc = 1;
   static char name[] = "kelvousb-c";
   static char* argv[] = {name, nullptr};
