@@ -81,7 +81,7 @@ WineProcess SimulatedBoxesUnderWine::StartProgramAt(const fs::path& program,
 
 WineRun SimulatedBoxesUnderWine::Tool(const std::string& program,
                                       const std::vector<std::string>& arguments) {
-  return StartTool(program, arguments).Wait();
+  return session_.Run(Bin() / program, arguments, folder_, busEnvironment_);
 }
 
 WineProcess SimulatedBoxesUnderWine::StartTool(const std::string& program,

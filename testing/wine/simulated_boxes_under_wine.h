@@ -47,7 +47,9 @@ class SimulatedBoxesUnderWine : public ::testing::Test {
                              const std::vector<std::string>& arguments,
                              const std::filesystem::path& folder,
                              std::map<std::string, std::string> extra = {});
-  // Another program of the win64 build's bin/ folder, run in this test's folder.
+  // Another program of the win64 build's bin/ folder, run in this test's
+  // folder. Tool, like Program, starts it again when wine's loader failed;
+  // StartTool cannot know that and leaves it to the caller.
   WineRun Tool(const std::string& program, const std::vector<std::string>& arguments);
   WineProcess StartTool(const std::string& program, const std::vector<std::string>& arguments);
 

@@ -39,9 +39,18 @@ TEST_P(RawCommandLineUnderWine, CountsAndCutsTheArgumentsByTheProgramsRules) {
   // tests running beside this one.
   const std::filesystem::path program = MakeProgramFolder({"SimpleIO-UM.dll", "launch-exact.exe"});
 
-  WineProcess launch = StartProgramAt(program / "launch-exact.exe", {"command-line.txt"}, Folder());
-  if (c.exitCode == kWindowMode) CloseMainWindow(program / "KelvoUSB-C.exe");
-  const WineRun run = launch.Wait();
+  // Only a window to close needs the launcher started without waiting; the
+  // other cases run through ProgramAt, which starts it again when wine's
+  // loader failed (of launch-exact.exe or of the program it starts).
+  const std::filesystem::path launcher = program / "launch-exact.exe";
+  WineRun run;
+  if (c.exitCode == kWindowMode) {
+    WineProcess launch = StartProgramAt(launcher, {"command-line.txt"}, Folder());
+    CloseMainWindow(program / "KelvoUSB-C.exe");
+    run = launch.Wait();
+  } else {
+    run = ProgramAt(launcher, {"command-line.txt"}, Folder());
+  }
 
   EXPECT_EQ(run.exitCode, c.exitCode) << c.commandLine;
   EXPECT_EQ(Pins(0), c.pinsOfAliasBox) << c.commandLine;
