@@ -12,6 +12,16 @@ bash scripts/install-deps.sh
 
 bash scripts/check-includes.sh
 
+# CI keeps only the end of the log: when a test fails, it runs once more
+# with its output at the end, where it can be read (and where a pass shows
+# that it failed only once). The step fails either way.
+run_tests() {
+  ctest "$@" && return 0
+  echo "== the failed tests once more, with their output ==" >&2
+  ctest "$@" --rerun-failed --output-on-failure || true
+  return 1
+}
+
 for preset in win32 win64; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
@@ -19,14 +29,14 @@ done
 
 cmake --preset linux-wine
 cmake --build --preset linux-wine
-ctest --preset linux-wine
+run_tests --preset linux-wine
 
 cmake --preset linux-asan
 cmake --build --preset linux-asan
-ctest --preset linux-asan -LE wine
+run_tests --preset linux-asan -LE wine
 
 cmake --preset fuzz
 cmake --build --preset fuzz
-ctest --preset fuzz
+run_tests --preset fuzz
 
 cmake --workflow --preset package
