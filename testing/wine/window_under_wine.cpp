@@ -1,6 +1,5 @@
 #include "testing/wine/window_under_wine.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,14 +148,9 @@ int WindowUnderWine::WaitForExit() {
 }
 
 DriverReport WindowUnderWine::Driver(const std::vector<std::string>& arguments) {
-  WineRun run = Tool("kelvo-ui-driver.exe", arguments);
-  // The driver names every failure on stderr. Exit code 1 without a word is
-  // wine's own: now and then, on a loaded machine, a start fails before the
-  // program runs. Nothing was done then, and the run is tried once more.
-  if (run.exitCode == 1 && run.errors.empty() && run.output.empty()) {
-    std::fprintf(stderr, "kelvo-ui-driver did not start under wine; trying once more\n");
-    run = Tool("kelvo-ui-driver.exe", arguments);
-  }
+  // The driver names every failure on stderr, so a silent exit 1 is wine's
+  // loader failing, which Tool already tries again.
+  const WineRun run = Tool("kelvo-ui-driver.exe", arguments);
   EXPECT_EQ(run.exitCode, 0) << "kelvo-ui-driver" << Joined(arguments) << "\n"
                              << run.errors << run.output;
   return DriverReport(run.output);
