@@ -126,9 +126,18 @@ void WindowUnderWine::TearDown() {
 }
 
 DriverReport WindowUnderWine::StartWindow() {
-  program_.emplace(StartProgramAt(Bin() / "KelvoUSB-C.exe", {}, Folder()));
-  ended_.reset();
-  return Driver({"ready", "15000"});
+  // A window that never showed because wine's loader failed the program's
+  // start is started once more.
+  for (int attempt = 0;; ++attempt) {
+    program_.emplace(StartProgramAt(Bin() / "KelvoUSB-C.exe", {}, Folder()));
+    ended_.reset();
+    const WineRun ready = Tool("kelvo-ui-driver.exe", {"ready", "15000"});
+    if (ready.exitCode == 0) return DriverReport(ready.output);
+    ended_ = program_->Ended();
+    if (attempt == 0 && ended_ && LoaderFailed(*ended_)) continue;
+    ADD_FAILURE() << "the window did not show\n" << ready.errors << ready.output;
+    return DriverReport(ready.output);
+  }
 }
 
 int WindowUnderWine::WaitForExit() {

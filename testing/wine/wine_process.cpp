@@ -78,6 +78,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
+bool LoaderFailed(const WineRun& run) {
+  return run.exitCode == 1 && run.output.empty() && run.errors.empty();
+}
+
 std::string WindowsPath(const fs::path& unixPath) {
   std::string path = "Z:" + fs::absolute(unixPath).lexically_normal().string();
   for (char& c : path) {
@@ -93,6 +97,20 @@ WineRun WineProcess::Wait() {
   while (::waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
+  return Finished(status);
+}
+
+std::optional<WineRun> WineProcess::Ended() {
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(pid_, &status, WNOHANG)) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  if (ended == 0) return std::nullopt;
+  return Finished(status);
+}
+
+WineRun WineProcess::Finished(int status) const {
   WineRun run;
   run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start_);
@@ -125,18 +143,14 @@ std::vector<std::string> WineSession::Environment(const std::map<std::string, st
   return ChildEnvironment(state_, extra);
 }
 
-// On a loaded machine wine's loader now and then ends with 1 before the
-// program has run, without a word (its own messages are off). None of the
-// programs run here ends with 1 and says nothing, so such a run is tried
-// again, twice at most.
+// A start that wine's loader failed is tried again, twice at most.
 WineRun WineSession::Run(const fs::path& program, const std::vector<std::string>& arguments,
                          const fs::path& folder,
                          const std::map<std::string, std::string>& extra) const {
   WineRun run;
   for (int attempt = 0; attempt < 3; ++attempt) {
     run = Start(program, arguments, folder, extra).Wait();
-    const bool loaderFailed = run.exitCode == 1 && run.output.empty() && run.errors.empty();
-    if (!loaderFailed) break;
+    if (!LoaderFailed(run)) break;
   }
   return run;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct WineRun {
   std::string errors;  // standard error
   std::chrono::milliseconds elapsed{0};
 };
+
+// Whether wine's loader failed the start before the program ran: on a loaded
+// machine it now and then ends with 1 without a word (its own messages are
+// off). None of the programs run here ends with 1 and says nothing.
+bool LoaderFailed(const WineRun& run);
 
 // The Windows path (drive Z:, which maps to /) of a Unix path.
 std::string WindowsPath(const std::filesystem::path& unixPath);
@@ -32,10 +38,15 @@ class WineProcess {
         start_(std::chrono::steady_clock::now()) {}
   // Standard output as far as the program has written it.
   std::string OutputSoFar() const;
-  // Blocks until the program has ended; call once.
+  // Blocks until the program has ended; call once (and not after Ended()
+  // has returned a run).
   WineRun Wait();
+  // The run, when the program has already ended; does not block.
+  std::optional<WineRun> Ended();
 
  private:
+  WineRun Finished(int status) const;
+
   pid_t pid_;
   std::filesystem::path outputFile_;
   std::filesystem::path errorFile_;
