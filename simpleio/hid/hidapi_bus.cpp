@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "simpleio/hid/node_probe.h"
 #include "simpleio/hid/system_hid_bus.h"
@@ -19,19 +20,13 @@ constexpr int kNoWait = 0;
 // Enough to empty the queue after a few late replies, never an endless loop.
 constexpr int kMostPendingReports = 16;
 
-// hidapi's wide strings are UTF-16 where wchar_t has 16 bits (Windows) and
-// UTF-32 elsewhere.
-std::u16string FromWide(const wchar_t* wide) {
+// hidapi's wide strings are wchar_t, which is UTF-32 on Linux, the one
+// system this transport (hidapi-hidraw) is built for.
+static_assert(sizeof(wchar_t) == sizeof(char32_t), "hidapi-hidraw's wchar_t holds UTF-32");
+std::u16string FromHidapiText(const wchar_t* wide) {
   if (wide == nullptr) return {};
-  if constexpr (sizeof(wchar_t) == sizeof(char16_t)) {
-    std::u16string text;
-    for (; *wide != 0; ++wide) text.push_back(static_cast<char16_t>(*wide));
-    return text;
-  } else {
-    std::u32string codePoints;
-    for (; *wide != 0; ++wide) codePoints.push_back(static_cast<char32_t>(*wide));
-    return Utf32ToUtf16(codePoints);
-  }
+  const std::wstring_view text(wide);
+  return Utf32ToUtf16(std::u32string(text.begin(), text.end()));
 }
 
 class HidapiConnection final : public HidConnection {
@@ -95,7 +90,7 @@ std::vector<HidDeviceInfo> HidapiBus::Enumerate(std::uint16_t vendorId, std::uin
   std::vector<HidDeviceInfo> found;
   hid_device_info* list = hid_enumerate(vendorId, productId);
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
-    found.push_back({info->path != nullptr ? info->path : "", FromWide(info->serial_number)});
+    found.push_back({info->path != nullptr ? info->path : "", FromHidapiText(info->serial_number)});
   }
   hid_free_enumeration(list);
   return found;
