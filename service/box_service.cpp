@@ -1,0 +1,199 @@
+#include "service/box_service.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+
+#include "service/box_lookup.h"
+
+namespace kelvo::service {
+namespace {
+
+std::int64_t SystemNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+BoxService::BoxService(SimpleIo& io, DeviceChangeSource* changes, DeviceIdentitySource* identity,
+                       Clock& clock, BoxServiceOptions options)
+    : io_(io), changes_(changes), identity_(identity), clock_(clock), options_(std::move(options)) {
+  if (!options_.wallNowMs) options_.wallNowMs = SystemNowMs;
+}
+
+BoxService::~BoxService() {
+  Stop();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool BoxService::Start(std::string* why) {
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0) {
+    if (why != nullptr) *why = std::string("eventfd: ") + std::strerror(errno);
+    return false;
+  }
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void BoxService::Stop() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  Wake();
+  if (thread_.joinable()) thread_.join();
+}
+
+void BoxService::Wake() {
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool BoxService::Post(Task task) {
+  {
+    std::lock_guard lock(queueMutex_);
+    if (stopping_ || !thread_.joinable()) return false;
+    queue_.push_back(std::move(task));
+  }
+  Wake();
+  return true;
+}
+
+Outcome BoxService::RunOnDevice(std::function<Outcome(BoxWorker&)> work) {
+  auto promise = std::make_shared<std::promise<Outcome>>();
+  std::future<Outcome> result = promise->get_future();
+  const bool posted = Post([promise, work = std::move(work)](BoxWorker& worker) {
+    promise->set_value(work(worker));
+  });
+  if (!posted) return Outcome{Failure::kStopping, {}, {}};
+  return result.get();
+}
+
+// The device thread. Everything that touches the library happens here.
+void BoxService::Run() {
+  BoxWorker worker(io_, identity_, clock_, options_.wallNowMs, options_.pollMs,
+                   [this](const BoxEvent& event) { Deliver(event); });
+  worker.Start();
+  PublishBoxes(worker.Boxes());
+  for (;;) {
+    std::deque<Task> tasks;
+    bool stopping = false;
+    {
+      std::lock_guard lock(queueMutex_);
+      tasks.swap(queue_);
+      stopping = stopping_;
+    }
+    for (Task& task : tasks) {
+      task(worker);
+      PublishBoxes(worker.Boxes());
+    }
+    if (stopping) break;
+    worker.RunDue();
+    PublishBoxes(worker.Boxes());
+    if (options_.heartbeat) options_.heartbeat();
+    WaitForWork(worker.NextDueMs());
+    if (changes_ != nullptr && changes_->Descriptor() >= 0) {
+      pollfd change{changes_->Descriptor(), POLLIN, 0};
+      if (::poll(&change, 1, 0) > 0 && changes_->TakeChange() != DeviceChange::kNone) {
+        worker.DeviceChanged();
+        PublishBoxes(worker.Boxes());
+      }
+    }
+  }
+  worker.FinishResets();
+  PublishBoxes(worker.Boxes());
+  // Requests that came in while the thread wound down get a clear answer.
+  std::deque<Task> late;
+  {
+    std::lock_guard lock(queueMutex_);
+    late.swap(queue_);
+  }
+  for (Task& task : late) task(worker);
+}
+
+// Sleeps until `untilMs` on the service's clock, a request, a device change
+// or the next heartbeat, whichever is first.
+void BoxService::WaitForWork(std::uint64_t untilMs) {
+  const std::uint64_t now = clock_.NowMs();
+  std::uint64_t waitMs = untilMs > now ? untilMs - now : 0;
+  if (options_.heartbeat) waitMs = std::min<std::uint64_t>(waitMs, options_.heartbeatMs);
+  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
+  nfds_t count = 1;
+  if (changes_ != nullptr && changes_->Descriptor() >= 0) {
+    fds[1].fd = changes_->Descriptor();
+    count = 2;
+  }
+  const int ready = ::poll(fds, count, static_cast<int>(waitMs));
+  if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+    std::uint64_t drained = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &drained, sizeof drained);
+  }
+}
+
+void BoxService::Deliver(const BoxEvent& event) {
+  std::lock_guard lock(listenersMutex_);
+  for (BoxListener* listener : listeners_) listener->OnBoxEvent(event);
+}
+
+void BoxService::PublishBoxes(const std::vector<BoxStatus>& boxes) {
+  std::lock_guard lock(boxesMutex_);
+  boxes_ = boxes;
+}
+
+std::vector<BoxStatus> BoxService::List() {
+  std::lock_guard lock(boxesMutex_);
+  return boxes_;
+}
+
+Outcome BoxService::Find(const BoxRef& ref) {
+  std::lock_guard lock(boxesMutex_);
+  return LookUpBox(boxes_, ref);
+}
+
+Outcome BoxService::Switch(const BoxRef& ref, SwitchDirection direction) {
+  return RunOnDevice([ref, direction](BoxWorker& worker) { return worker.Switch(ref, direction); });
+}
+
+Outcome BoxService::Reset(const BoxRef& ref, bool waitForOn) {
+  if (!waitForOn) {
+    return RunOnDevice([ref](BoxWorker& worker) { return worker.BeginReset(ref, nullptr); });
+  }
+  auto ended = std::make_shared<std::promise<Outcome>>();
+  std::future<Outcome> end = ended->get_future();
+  const Outcome begun = RunOnDevice([ref, ended](BoxWorker& worker) {
+    return worker.BeginReset(ref, [ended](const Outcome& outcome) { ended->set_value(outcome); });
+  });
+  if (begun.failure != Failure::kNone) return begun;
+  return end.get();
+}
+
+Outcome BoxService::SwitchAll(SwitchDirection direction) {
+  return RunOnDevice([direction](BoxWorker& worker) { return worker.SwitchAll(direction); });
+}
+
+Outcome BoxService::SetAlias(const BoxRef& ref, std::u16string_view alias) {
+  std::u16string text(alias);
+  return RunOnDevice([ref, text](BoxWorker& worker) { return worker.SetAlias(ref, text); });
+}
+
+void BoxService::AddListener(BoxListener* listener) {
+  std::lock_guard lock(listenersMutex_);
+  listeners_.push_back(listener);
+}
+
+void BoxService::RemoveListener(BoxListener* listener) {
+  std::lock_guard lock(listenersMutex_);
+  std::erase(listeners_, listener);
+}
+
+}  // namespace kelvo::service

@@ -1,0 +1,266 @@
+#include "service/box_worker.h"
+
+#include <algorithm>
+#include <string>
+
+#include "cli/command_line.h"
+#include "device/alias_record.h"
+#include "service/box_lookup.h"
+#include "text/text_rules.h"
+#include "text/utf.h"
+
+namespace kelvo::service {
+namespace {
+
+constexpr std::u16string_view kEveryBox = u"ALL";
+
+Outcome Failed(Failure failure, std::vector<BoxStatus> boxes = {}, std::string detail = {}) {
+  return Outcome{failure, std::move(boxes), std::move(detail)};
+}
+
+// The text the record would hold before it is cut to its 20 characters:
+// trimmed and without spaces, as writing stores it.
+std::size_t StoredLength(std::u16string_view typed) {
+  std::u16string text = Trim(typed);
+  std::erase(text, u' ');
+  return text.size();
+}
+
+std::string CodePointText(char32_t codePoint) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
+  return text;
+}
+
+}  // namespace
+
+BoxWorker::BoxWorker(SimpleIo& io, DeviceIdentitySource* identity, Clock& clock,
+                     std::function<std::int64_t()> wallNowMs, std::uint32_t pollMs, EventSink sink)
+    : io_(io),
+      identity_(identity),
+      clock_(clock),
+      pollMs_(pollMs),
+      sink_(std::move(sink)),
+      registry_(std::move(wallNowMs)) {}
+
+void BoxWorker::Start() { Scan(); }
+
+void BoxWorker::DeviceChanged() { Scan(); }
+
+void BoxWorker::Announce(const std::vector<BoxEvent>& events) {
+  for (const BoxEvent& event : events) sink_(event);
+}
+
+void BoxWorker::Scan(DeviceIndex rewrittenIndex) {
+  Announce(registry_.ApplyScan(ScanBoxes(io_, identity_), rewrittenIndex));
+  pollsSinceScan_ = 0;
+  nextPollMs_ = clock_.NowMs() + pollMs_;
+}
+
+// The pins of every known box; a whole scan instead when the set of boxes
+// may have changed (another count, another identity at an index, a box gone
+// since the last scan) or when the alias records are due again.
+void BoxWorker::Poll() {
+  const std::int32_t count = EnumerateBoxes(io_);
+  if (count != registry_.ConnectedCount() || registry_.AnyDisconnected() ||
+      ++pollsSinceScan_ >= kPollsPerAliasScan) {
+    Scan();
+    return;
+  }
+  std::vector<BoxEvent> events;
+  for (DeviceIndex i = 0; i < count; ++i) {
+    const std::int32_t selected = io_.SelectDevice(i);
+    io_.IsConnected();
+    const BoxStatus* known = registry_.ConnectedAt(i);
+    if (selected == 0 && identity_ != nullptr && known != nullptr &&
+        identity_->SelectedDeviceId() != known->id) {
+      Scan();
+      return;
+    }
+    const PinReading reading = selected == 0 ? ReadSwitchPins(io_) : std::nullopt;
+    const auto read = registry_.ApplyReading(i, reading);
+    events.insert(events.end(), read.begin(), read.end());
+  }
+  if (count >= 1) io_.SelectDevice(0);
+  Announce(events);
+  nextPollMs_ = clock_.NowMs() + pollMs_;
+}
+
+void BoxWorker::PollSoon() { nextPollMs_ = clock_.NowMs(); }
+
+// Selects the box and checks that it is still the one the list names: the
+// same identity where the library tells one, and the same alias record
+// where the box was named by its alias (or has no identity at all).
+bool BoxWorker::VerifySelected(const BoxStatus& box, const BoxRef& ref) {
+  const std::int32_t selected = io_.SelectDevice(box.index);
+  io_.IsConnected();
+  if (selected != 0) return false;
+  const bool identified = identity_ != nullptr && !box.id.empty();
+  if (identified && identity_->SelectedDeviceId() != box.id) return false;
+  if (identified && !NamedByAlias(box, ref)) return true;
+  const AliasReadResult record = ReadAliasRecord(io_);
+  return record.valid == box.valid && record.alias == box.alias;
+}
+
+// The box `ref` names, selected and verified on the device. Where the list
+// is stale (another program renamed or replugged a box), one scan and a
+// second try.
+Outcome BoxWorker::Locate(const BoxRef& ref) {
+  Outcome found = LookUpBox(registry_.Boxes(), ref);
+  if (found.failure == Failure::kNone && VerifySelected(found.boxes.front(), ref)) return found;
+  // Several boxes, or one seen gone: the list is right as it stands.
+  if (found.failure == Failure::kAmbiguous || found.failure == Failure::kGone) return found;
+  Scan();
+  found = LookUpBox(registry_.Boxes(), ref);
+  if (found.failure != Failure::kNone) return found;
+  if (VerifySelected(found.boxes.front(), ref)) return found;
+  return Failed(Failure::kNotFound);
+}
+
+const BoxStatus* BoxWorker::Current(const BoxStatus& box) const {
+  for (const BoxStatus& known : registry_.Boxes()) {
+    if (!known.connected) continue;
+    if (box.id.empty() ? known.index == box.index : known.id == box.id) return &known;
+  }
+  return nullptr;
+}
+
+Outcome BoxWorker::ReadBack(const BoxStatus& box) {
+  const PinReading reading = ReadBoxState(io_, box.index);
+  Announce(registry_.ApplyReading(box.index, reading));
+  const BoxStatus* current = Current(box);
+  Outcome outcome{reading ? Failure::kNone : Failure::kUnreadable, {}, {}};
+  outcome.boxes.push_back(current != nullptr ? *current : box);
+  return outcome;
+}
+
+BoxRef BoxWorker::StableRef(const BoxStatus& box) const {
+  if (!box.id.empty()) return BoxRef{BoxRef::Kind::kId, Utf8ToUtf16(box.id)};
+  return BoxRef{BoxRef::Kind::kName, box.alias};
+}
+
+Outcome BoxWorker::Switch(const BoxRef& ref, SwitchDirection direction) {
+  const Outcome listed = LookUpBox(registry_.Boxes(), ref);
+  if (listed.failure == Failure::kNone && listed.boxes.front().resetting) {
+    return Failed(Failure::kResetting, listed.boxes);
+  }
+  const Outcome found = Locate(ref);
+  if (found.failure != Failure::kNone) return found;
+  const BoxStatus& box = found.boxes.front();
+  if (box.resetting) return Failed(Failure::kResetting, found.boxes);
+  kelvo::Switch(io_, direction);
+  io_.IsConnected();
+  PollSoon();
+  return ReadBack(box);
+}
+
+Outcome BoxWorker::BeginReset(const BoxRef& ref, ResetDone done) {
+  const Outcome listed = LookUpBox(registry_.Boxes(), ref);
+  if (listed.failure == Failure::kNone && listed.boxes.front().resetting) {
+    return Failed(Failure::kResetting, listed.boxes);
+  }
+  const Outcome found = Locate(ref);
+  if (found.failure != Failure::kNone) return found;
+  const BoxStatus box = found.boxes.front();
+  if (box.resetting) return Failed(Failure::kResetting, found.boxes);
+  SwitchOff(io_);
+  io_.IsConnected();
+  ReadBack(box);
+  Announce(registry_.SetResetting(box.index, true));
+  resets_.push_back(PendingReset{clock_.NowMs() + kResetOffMs, StableRef(box), {std::move(done)}});
+  PollSoon();
+  const BoxStatus* current = Current(box);
+  return Outcome{Failure::kNone, {current != nullptr ? *current : box}, {}};
+}
+
+void BoxWorker::EndReset(PendingReset reset) {
+  Outcome outcome = Locate(reset.ref);
+  if (outcome.failure == Failure::kNone) {
+    const BoxStatus box = outcome.boxes.front();
+    SwitchOn(io_);
+    io_.IsConnected();
+    outcome = ReadBack(box);
+    Announce(registry_.SetResetting(box.index, false));
+    if (const BoxStatus* current = Current(box)) outcome.boxes = {*current};
+    PollSoon();
+  }
+  for (const ResetDone& waiter : reset.waiters) {
+    if (waiter) waiter(outcome);
+  }
+}
+
+Outcome BoxWorker::SwitchAll(SwitchDirection direction) {
+  std::vector<BoxStatus> resetting;
+  for (const BoxStatus& box : registry_.Boxes()) {
+    if (box.resetting) resetting.push_back(box);
+  }
+  if (!resetting.empty()) return Failed(Failure::kResetting, resetting);
+  if (direction == SwitchDirection::kOn) {
+    SwitchOnByAlias(io_, clock_, kEveryBox);
+  } else {
+    SwitchOffByAlias(io_, kEveryBox);
+  }
+  Poll();
+  std::vector<BoxStatus> connected;
+  for (const BoxStatus& box : registry_.Boxes()) {
+    if (box.connected) connected.push_back(box);
+  }
+  return Outcome{Failure::kNone, connected, {}};
+}
+
+Outcome BoxWorker::SetAlias(const BoxRef& ref, std::u16string_view alias) {
+  if (StoredLength(alias) > kAliasTextLength) {
+    return Failed(Failure::kAliasRejected, {}, "more than 20 characters");
+  }
+  if (const auto unstorable = FirstUnstorableCharacter(alias)) {
+    return Failed(Failure::kAliasRejected, {},
+                  "the character " + CodePointText(unstorable->codePoint) + " cannot be stored");
+  }
+  const Outcome found = Locate(ref);
+  if (found.failure != Failure::kNone) return found;
+  const BoxStatus box = found.boxes.front();
+  const std::int32_t written = WriteAliasRecord(io_, alias);
+  Scan(box.index);
+  const BoxStatus* current = Current(box);
+  Outcome outcome{Failure::kNone, {current != nullptr ? *current : box}, {}};
+  if (written != 0) {
+    outcome.failure = Failure::kWriteFailed;
+    outcome.detail = "WriteEEPROM returned " + std::to_string(written);
+  }
+  return outcome;
+}
+
+void BoxWorker::RunDue() {
+  const std::uint64_t now = clock_.NowMs();
+  std::vector<PendingReset> due;
+  for (auto it = resets_.begin(); it != resets_.end();) {
+    if (it->dueMs <= now) {
+      due.push_back(std::move(*it));
+      it = resets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (PendingReset& reset : due) EndReset(std::move(reset));
+  if (clock_.NowMs() >= nextPollMs_) Poll();
+}
+
+std::uint64_t BoxWorker::NextDueMs() const {
+  std::uint64_t next = nextPollMs_;
+  for (const PendingReset& reset : resets_) next = std::min(next, reset.dueMs);
+  return next;
+}
+
+void BoxWorker::FinishResets() {
+  while (!resets_.empty()) {
+    auto earliest = std::min_element(resets_.begin(), resets_.end(),
+                                     [](const auto& a, const auto& b) { return a.dueMs < b.dueMs; });
+    PendingReset reset = std::move(*earliest);
+    resets_.erase(earliest);
+    const std::uint64_t now = clock_.NowMs();
+    if (reset.dueMs > now) clock_.Sleep(static_cast<std::uint32_t>(reset.dueMs - now));
+    EndReset(std::move(reset));
+  }
+}
+
+}  // namespace kelvo::service
