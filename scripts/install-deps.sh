@@ -17,6 +17,12 @@ packages=(
   at-spi2-core python3-pyatspi dbus-x11          # the Linux window read from outside (accessibility bus)
   dpkg-dev file lintian man-db                   # the Debian packages: shlibdeps, checks, man pages
   desktop-file-utils appstream unzip             # validating the desktop files, unpacking the zips
+  libcpp-httplib-dev libssl-dev nlohmann-json3-dev  # the service's HTTP face (HTTP/TLS server, JSON)
+  libsystemd-dev                                 # the service tells systemd when it is ready (sd_notify)
+  libmosquitto-dev mosquitto mosquitto-clients   # the service on MQTT, and a real broker for its tests
+  chromium chromium-driver python3-selenium      # the service's web page, tested in a real browser
+  curl                                           # the service's tests and the README's examples
+  qemu-system-x86 busybox-static cpio            # the real kernel's HID stack, booted under QEMU for tests
 )
 
 missing=()

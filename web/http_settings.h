@@ -1,0 +1,27 @@
+#pragma once
+// What the HTTP face is told at start: where to listen, how to authenticate,
+// TLS, the names it answers to, and the limits that keep it safe.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvo::web {
+
+struct HttpSettings {
+  // Addresses to bind, numeric IPv4 or IPv6 ("127.0.0.1", "::1").
+  std::vector<std::string> listenAddresses{"127.0.0.1", "::1"};
+  int port = 4380;                  // 0: a free port chosen by the system (tests)
+  std::optional<std::string> token; // none: no authentication (loopback only)
+  std::string tlsCertFile;          // both set: HTTPS only
+  std::string tlsKeyFile;
+  // Host header values accepted beside the listen addresses, "localhost" and
+  // the machine's own name (DNS rebinding); compared without the port.
+  std::vector<std::string> hostNames;
+  std::size_t maxBodyBytes = 4096;
+  int readTimeoutSeconds = 5;
+  int writeTimeoutSeconds = 5;
+  int maxEventClients = 32;
+};
+
+}  // namespace kelvo::web
