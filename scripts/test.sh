@@ -33,7 +33,9 @@ run_tests --preset linux-wine
 
 cmake --preset linux-asan
 cmake --build --preset linux-asan
-run_tests --preset linux-asan -LE wine
+# The guest boot and the browser run once, in the build above: under the
+# sanitizers they would only repeat the same programs' outside view, slower.
+run_tests --preset linux-asan -LE 'wine|kernel|browser'
 
 cmake --preset fuzz
 cmake --build --preset fuzz
