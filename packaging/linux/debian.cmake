@@ -45,3 +45,6 @@ A copy of the KelvoUSB-C program beside a simulated access library, started
 as kelvousb-c-sim, and the bus tool simpleio-sim that plugs in, unplugs and
 inspects simulated boxes. It has a folder of its own and never replaces the
 library for real boxes of the kelvousb-c package.")
+
+# Without the ldconfig calls CPack adds for the private libraries.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/linux/drop_ldconfig_calls.cmake)

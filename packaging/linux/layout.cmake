@@ -34,16 +34,36 @@ function(kelvo_install_man_page page component)
   install(FILES ${compressed} DESTINATION share/man/man1 COMPONENT ${component} ${ARGN})
 endfunction()
 
+# The licence file as the machine-readable copyright file wants it: the
+# holders from its "Copyright (c)" line in KELVO_COPYRIGHT, and the
+# permission text below that line in KELVO_LICENCE_TEXT, each line indented
+# by one blank and an empty line written as " ." (the file's continuation
+# lines).
+file(STRINGS ${KELVO_LICENCE_FILE} licence_lines ENCODING UTF-8)
+set(KELVO_COPYRIGHT "")
+set(KELVO_LICENCE_TEXT "")
+foreach(line IN LISTS licence_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.+)$")
+    set(KELVO_COPYRIGHT ${CMAKE_MATCH_1})
+  elseif(KELVO_COPYRIGHT AND (KELVO_LICENCE_TEXT OR line))
+    if(line)
+      string(APPEND KELVO_LICENCE_TEXT " ${line}\n")
+    else()
+      string(APPEND KELVO_LICENCE_TEXT " .\n")
+    endif()
+  endif()
+endforeach()
+string(STRIP "${KELVO_LICENCE_TEXT}" KELVO_LICENCE_TEXT)
+string(PREPEND KELVO_LICENCE_TEXT " ")
+if(NOT KELVO_COPYRIGHT)
+  message(FATAL_ERROR "${KELVO_LICENCE_FILE} has no \"Copyright (c) YEAR HOLDERS\" line")
+endif()
+
 # The copyright file and the changelog of the package PACKAGE.
 function(kelvo_install_package_docs package component)
   set(doc_dir ${generated_dir}/doc/${package})
   set(KELVO_PACKAGE ${package})
   configure_file(${linux_dir}/changelog.in ${doc_dir}/changelog @ONLY)
-  set(licence_text "No licence text is part of this release.")
-  if(KELVO_LICENCE_FILE)
-    file(READ ${KELVO_LICENCE_FILE} licence_text)
-  endif()
-  set(KELVO_LICENCE_TEXT ${licence_text})
   configure_file(${linux_dir}/copyright.in ${doc_dir}/copyright @ONLY)
   add_custom_command(OUTPUT ${doc_dir}/changelog.gz
     COMMAND gzip -9 -n -c ${doc_dir}/changelog > ${doc_dir}/changelog.gz

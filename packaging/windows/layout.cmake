@@ -14,18 +14,18 @@ endif()
 set(windows_dir ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
 
-if(KELVO_LICENCE_FILE)
-  set(KELVO_READ_ME_LICENCE_DE "\nLizenz: siehe LICENSE.txt")
-  set(KELVO_READ_ME_LICENCE_EN "\nLicence: see LICENSE.txt")
-endif()
+set(KELVO_READ_ME_LICENCE_DE "\nLizenz: siehe LICENSE.txt")
+set(KELVO_READ_ME_LICENCE_EN "\nLicence: see LICENSE.txt")
+# The licence beside every read-me, for Notepad too.
+file(READ ${KELVO_LICENCE_FILE} licence_text)
+string(REPLACE "\n" "\r\n" licence_text "${licence_text}")
+file(WRITE ${generated_dir}/LICENSE.txt "${licence_text}")
 
 # A read-me for Notepad: CR LF line ends, with the version filled in.
 function(kelvo_install_read_me name component)
   configure_file(${windows_dir}/${name}.in ${generated_dir}/${name} @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${generated_dir}/${name} DESTINATION . COMPONENT ${component} ${ARGN})
-  if(KELVO_LICENCE_FILE)
-    install(FILES ${KELVO_LICENCE_FILE} DESTINATION . RENAME LICENSE.txt COMPONENT ${component} ${ARGN})
-  endif()
+  install(FILES ${generated_dir}/LICENSE.txt DESTINATION . COMPONENT ${component} ${ARGN})
 endfunction()
 
 install(TARGETS kelvousb-c RUNTIME DESTINATION . COMPONENT program)

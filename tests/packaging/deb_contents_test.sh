@@ -1,6 +1,7 @@
 #!/bin/bash
-# What the two Debian packages hold and declare, and that lintian finds no
-# error in them.
+# What the two Debian packages hold and declare (their maintainer, their
+# licence in the machine-readable copyright file), and that lintian finds
+# neither error nor warning in them.
 #   deb_contents_test.sh PACKAGES_DIR VERSION HAS_WINDOW SOURCE_DIR
 source "$(dirname "$0")/check.sh"
 packages=$1 version=$2 has_window=$3 source=$4
@@ -89,13 +90,38 @@ check_equal "udev rule" "$(cat "$source/udev/69-kelvousb.rules")" \
 for script in postinst postrm; do
   check_equal "$script" "$(cat "$source/packaging/linux/$script")" "$(cat "$work/control/$script")"
 done
-zcat "$work/root/usr/share/doc/kelvousb-c/changelog.gz" >"$work/changelog"
-check_contains "changelog" "$work/changelog" "kelvousb-c ($version) unstable; urgency=medium"
+dpkg-deb -x "$sim" "$work/sim-root"
 
-# lintian: warnings are allowed, errors are not.
+# Who answers for the packages, in the control file and the changelog.
+maintainer="KelvoUSB-C developers <kelvousb-c@example.org>"
+for package in kelvousb-c kelvousb-c-sim; do
+  deb=$packages/${package}_${version}_amd64.deb
+  root=$work/root
+  [[ $package == kelvousb-c-sim ]] && root=$work/sim-root
+  check_equal "maintainer of $package" "$maintainer" "$(field "$deb" Maintainer)"
+  zcat "$root/usr/share/doc/$package/changelog.gz" >"$work/changelog"
+  check_contains "changelog of $package" "$work/changelog" "$package ($version) unstable; urgency=medium"
+  check_equal "signature of $package's changelog" " -- $maintainer" \
+    "$(grep '^ -- ' "$work/changelog" | sed 's/  [A-Z][a-z][a-z], .*//')"
+
+  # The copyright file in the machine-readable format: every file under the
+  # MIT licence, whose text is the tree's LICENSE below its copyright line.
+  copyright=$root/usr/share/doc/$package/copyright
+  check_equal "format line of $package's copyright" \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$(head -n 1 "$copyright")"
+  check_equal "files paragraph of $package's copyright" \
+    "Files: *
+Copyright: 2026 The KelvoUSB-C developers
+License: MIT" "$(sed -n '/^Files:/,/^$/p' "$copyright" | sed '/^$/d')"
+  check_equal "licence text in $package's copyright" \
+    "$(sed '1,/^Copyright (c) 2026 The KelvoUSB-C developers$/d' "$source/LICENSE" | sed '/./,$!d')" \
+    "$(awk '/^License: MIT$/ { paragraphs++; next } paragraphs == 2' "$copyright" | sed 's/^ //; s/^\.$//')"
+done
+
+# lintian: no error and no warning (its notes may stay).
 lintian_output=$(lintian --allow-root "$main" "$sim" 2>&1)
 echo "$lintian_output"
-if grep -q '^E: ' <<<"$lintian_output"; then fail "lintian reports errors"; fi
+if grep -q '^[EW]: ' <<<"$lintian_output"; then fail "lintian reports errors or warnings"; fi
 if [[ $lintian_output == *"lintian: "*"error"* ]]; then fail "lintian did not run"; fi
 
 finish

@@ -12,6 +12,8 @@ mkdir -p "$work/tree"
 cp "$source/packaging/linux/desktop/kelvousb-c.desktop" "$work/tree/$id.desktop"
 cp "$metainfo" "$work/tree/$id.metainfo.xml"
 check_contains "metadata's release" "$work/tree/$id.metainfo.xml" "<release version=\"$version\""
+check_contains "metadata's own licence" "$work/tree/$id.metainfo.xml" "<metadata_license>CC0-1.0</metadata_license>"
+check_contains "the project's licence" "$work/tree/$id.metainfo.xml" "<project_license>MIT</project_license>"
 folders=("$work/tree")
 if [[ $has_window == ON ]]; then
   dpkg-deb -x "$packages/kelvousb-c_${version}_amd64.deb" "$work/root"

@@ -10,8 +10,7 @@ win32_build=$1 win64_build=$2 version=$3 product_version=$4 source=$5
 # The files of a zip, without its folder entries.
 zip_files() { unzip -Z1 "$1" | grep -v '/$' | sort; }
 
-licence=()
-[[ -f $source/LICENSE ]] && licence=(LICENSE.txt)
+licence=(LICENSE.txt)
 
 for flavour in win32 win64; do
   build_var=${flavour}_build
@@ -33,6 +32,11 @@ for flavour in win32 win64; do
     expected=$(for file in ${entry#*|} "${licence[@]}"; do echo "$name/$file"; done | sort)
     check_equal "files of $name.zip" "$expected" "$(zip_files "$zip")"
     unzip -q -o "$zip" -d "$work/$flavour"
+    # The tree's licence, with Notepad's line ends.
+    unpacked_licence=$work/$flavour/$name/LICENSE.txt
+    check_equal "licence in $name.zip" "$(cat "$source/LICENSE")" "$(tr -d '\r' <"$unpacked_licence")"
+    check_equal "CR LF line ends in $name.zip's licence" "$(wc -l <"$unpacked_licence")" \
+      "$(grep -c $'\r$' "$unpacked_licence")"
   done
 done
 unpacked32=$work/win32/KelvoUSB-C-$version-win32
