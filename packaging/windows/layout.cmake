@@ -14,8 +14,6 @@ endif()
 set(windows_dir ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
 
-set(KELVO_READ_ME_LICENCE_DE "\nLizenz: siehe LICENSE.txt")
-set(KELVO_READ_ME_LICENCE_EN "\nLicence: see LICENSE.txt")
 # The licence beside every read-me, for Notepad too.
 file(READ ${KELVO_LICENCE_FILE} licence_text)
 string(REPLACE "\n" "\r\n" licence_text "${licence_text}")

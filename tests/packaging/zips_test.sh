@@ -59,7 +59,8 @@ for read_me in "$unpacked32/LIESMICH-README.txt" \
                "$work/win32/KelvoUSB-C-$version-win32-Simulator/LIESMICH-README-Simulator.txt"; do
   lines=$(wc -l <"$read_me")
   check_equal "CR LF line ends in $read_me" "$lines" "$(grep -c $'\r$' "$read_me")"
-  for text in "Deutsch" "English" "$version" "SimpleIO-UM.dll" "KelvoUSB-C.exe"; do
+  for text in "Deutsch" "English" "$version" "SimpleIO-UM.dll" "KelvoUSB-C.exe" \
+              "Lizenz: MIT, siehe LICENSE.txt" "Licence: MIT, see LICENSE.txt"; do
     check_contains "read-me" "$read_me" "$text"
   done
 done
