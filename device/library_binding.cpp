@@ -11,10 +11,12 @@ struct Functions {
 #define SIMPLEIO_MEMBER(Result, Name, Params, Args) abi::Name##Fn Name = nullptr;
   SIMPLEIO_FUNCTIONS(SIMPLEIO_MEMBER)
   SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_MEMBER)
+  SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(SIMPLEIO_MEMBER)
 #undef SIMPLEIO_MEMBER
   bool AnnouncesDeviceChanges() const {
     return GetDeviceChangeHandle != nullptr && TakeDeviceChange != nullptr;
   }
+  bool TellsDeviceIdentity() const { return GetSelectedDeviceId != nullptr; }
 };
 
 class BoundDeviceChanges final : public DeviceChangeSource {
@@ -36,14 +38,32 @@ class BoundDeviceChanges final : public DeviceChangeSource {
   const Functions& f_;
 };
 
+class BoundDeviceIdentity final : public DeviceIdentitySource {
+ public:
+  explicit BoundDeviceIdentity(const Functions& functions) : f_(functions) {}
+  // The library's answer only when it keeps the contract: a length that fits
+  // the buffer with the NUL there; anything else counts as no identity.
+  std::string SelectedDeviceId() override {
+    char buffer[SIMPLEIO_DEVICE_ID_MAX + 1] = {};
+    const std::int32_t length = f_.GetSelectedDeviceId(buffer, sizeof buffer);
+    if (length <= 0 || length > SIMPLEIO_DEVICE_ID_MAX || buffer[length] != '\0') return {};
+    return std::string(buffer, static_cast<std::size_t>(length));
+  }
+
+ private:
+  const Functions& f_;
+};
+
 class BoundSimpleIo final : public SimpleIo {
  public:
   BoundSimpleIo(std::unique_ptr<SharedLibrary> library, const Functions& functions)
       : library_(std::move(library)), f_(functions) {
     if (f_.AnnouncesDeviceChanges()) changes_.emplace(f_);
+    if (f_.TellsDeviceIdentity()) identity_.emplace(f_);
   }
 
   DeviceChangeSource* DeviceChanges() { return changes_ ? &*changes_ : nullptr; }
+  DeviceIdentitySource* DeviceIdentity() { return identity_ ? &*identity_ : nullptr; }
 
   std::int32_t InitMCP2200(std::int32_t vendorId, std::int32_t productId) override {
     return f_.InitMCP2200(vendorId, productId);
@@ -69,6 +89,7 @@ class BoundSimpleIo final : public SimpleIo {
   std::unique_ptr<SharedLibrary> library_;  // kept open as long as the pointers are used
   Functions f_;
   std::optional<BoundDeviceChanges> changes_;
+  std::optional<BoundDeviceIdentity> identity_;
 };
 
 // Function pointers of different types convert through the library's
@@ -93,6 +114,7 @@ LibraryLoadResult BindSimpleIo(std::unique_ptr<SharedLibrary> library, std::u16s
 #define SIMPLEIO_BIND_OPTIONAL(Result, Name, Params, Args) \
   functions.Name = AsFunction<abi::Name##Fn>(library->FindFunction(#Name));
   SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_BIND_OPTIONAL)
+  SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(SIMPLEIO_BIND_OPTIONAL)
 #undef SIMPLEIO_BIND_OPTIONAL
   return std::make_unique<BoundSimpleIo>(std::move(library), functions);
 }
@@ -100,6 +122,11 @@ LibraryLoadResult BindSimpleIo(std::unique_ptr<SharedLibrary> library, std::u16s
 DeviceChangeSource* DeviceChangesOf(SimpleIo& io) {
   auto* bound = dynamic_cast<BoundSimpleIo*>(&io);
   return bound != nullptr ? bound->DeviceChanges() : nullptr;
+}
+
+DeviceIdentitySource* DeviceIdentityOf(SimpleIo& io) {
+  auto* bound = dynamic_cast<BoundSimpleIo*>(&io);
+  return bound != nullptr ? bound->DeviceIdentity() : nullptr;
 }
 
 }  // namespace kelvo

@@ -9,6 +9,7 @@
 
 #include "base/shared_library.h"
 #include "device/device_change_source.h"
+#include "device/device_identity_source.h"
 #include "device/simple_io.h"
 
 namespace kelvo {
@@ -26,11 +27,16 @@ using LibraryLoadResult = std::variant<std::unique_ptr<SimpleIo>, LibraryLoadFai
 // A SimpleIo that calls `library`'s functions, or the failure naming the
 // first function that `library` does not export. `file` is only reported.
 // The library's optional hot-plug extension is bound too when it exports
-// both of its functions.
+// both of its functions, and its identity extension when it exports it.
 LibraryLoadResult BindSimpleIo(std::unique_ptr<SharedLibrary> library, std::u16string file);
 
 // The device changes announced by the library behind `io`, when `io` is a
 // library bound by BindSimpleIo that offers them; nullptr otherwise.
 DeviceChangeSource* DeviceChangesOf(SimpleIo& io);
+
+// The stable identity of the selected box told by the library behind `io`,
+// when `io` is a library bound by BindSimpleIo that exports it; nullptr
+// otherwise (the vendor's library: the alias is a box's only name).
+DeviceIdentitySource* DeviceIdentityOf(SimpleIo& io);
 
 }  // namespace kelvo

@@ -26,12 +26,9 @@ bool IsPrintable(std::string_view message) {
   return true;
 }
 
-// A file of format 1 is written back in format 2, as generation 0.
-std::string InFormatTwo(std::string_view text) {
-  constexpr std::string_view kFormatOne = "simpleio-sim bus 1\n";
-  if (!text.starts_with(kFormatOne)) return std::string(text);
-  return "simpleio-sim bus 2\ngeneration 0\n" + std::string(text.substr(kFormatOne.size()));
-}
+// Older formats are written back in format 3, with serials added; only a
+// file already in it comes back byte for byte.
+bool InCurrentFormat(std::string_view text) { return text.starts_with("simpleio-sim bus 3\n"); }
 
 }  // namespace
 
@@ -47,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const kelvo::sim::SimBus& bus = std::get<kelvo::sim::SimBus>(parsed);
   const std::string written = kelvo::sim::FormatBus(bus);
-  Require(written == InFormatTwo(text), "a bus that parses is written back byte for byte");
+  Require(!InCurrentFormat(text) || written == text, "a bus that parses is written back byte for byte");
   auto again = kelvo::sim::ParseBus(written);
   Require(std::holds_alternative<kelvo::sim::SimBus>(again) &&
               std::get<kelvo::sim::SimBus>(again) == bus,

@@ -53,11 +53,33 @@
 #define SIMPLEIO_DEVICE_ARRIVED 1
 #define SIMPLEIO_DEVICE_REMOVED 2
 
+// The optional identity extension, exported by our libraries: a name for the
+// selected box that survives replugging and a new numbering (a real box's
+// USB serial number where it is unique, else its port path; a simulated
+// box's serial from the bus tool). A library without it (the vendor's) has
+// no such name, and the program names boxes by their alias alone.
+//   GetSelectedDeviceId: writes the selected box's identity as UTF-8 and a
+//     terminating NUL into buffer[0..size-1], never beyond it. Returns the
+//     identity's length in bytes without the NUL; SIMPLEIO_NO_DEVICE_ID when
+//     no box is selected, the selected box is gone or has no identity;
+//     SIMPLEIO_DEVICE_ID_TOO_LONG when the identity and its NUL need more than
+//     size bytes. On a negative result buffer[0] is NUL (when size > 0).
+//     buffer may be null only when size is 0. An identity is at most
+//     SIMPLEIO_DEVICE_ID_MAX bytes, so a buffer of SIMPLEIO_DEVICE_ID_MAX + 1
+//     always holds it. Sends nothing to the box.
+#define SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(X) \
+  X(std::int32_t, GetSelectedDeviceId, (char* buffer, std::int32_t size), (buffer, size))
+
+#define SIMPLEIO_NO_DEVICE_ID (-1)
+#define SIMPLEIO_DEVICE_ID_TOO_LONG (-2)
+#define SIMPLEIO_DEVICE_ID_MAX 255
+
 namespace kelvo::abi {
 #define SIMPLEIO_DECLARE_POINTER(Result, Name, Params, Args) \
   using Name##Fn = Result(SIMPLEIO_CALL*) Params;
 SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
 SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
+SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
 #undef SIMPLEIO_DECLARE_POINTER
 }  // namespace kelvo::abi
 

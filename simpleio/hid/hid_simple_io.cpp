@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "simpleio/hid/hid_result_codes.h"
+#include "simpleio/simpleio_abi.h"
+#include "text/utf.h"
 
 namespace kelvo::hid {
 namespace {
@@ -55,6 +57,19 @@ std::int32_t HidSimpleIo::SelectDevice(DeviceIndex index) {
 }
 
 std::int32_t HidSimpleIo::GetSelectedDevice() { return selected_; }
+
+// A serial that two boxes share (or that a batch of chips left at the same
+// default) names neither: the path, fixed for as long as the box stays in
+// its port, does. So does it for a serial too long for an identity.
+std::string HidSimpleIo::SelectedDeviceId() const {
+  if (!connection_ || gone_) return {};
+  const HidDeviceInfo& selected = devices_[static_cast<std::size_t>(selected_)];
+  const auto sameSerial = [&](const HidDeviceInfo& device) { return device.serial == selected.serial; };
+  const bool unique = std::count_if(devices_.begin(), devices_.end(), sameSerial) == 1;
+  const std::string serial = Utf16ToUtf8(selected.serial);
+  const bool fits = serial.size() <= SIMPLEIO_DEVICE_ID_MAX;
+  return !serial.empty() && unique && fits ? serial : selected.path;
+}
 
 std::int32_t HidSimpleIo::ReadEEPROM(std::int32_t address) {
   if (!IsByte(address)) return kHidArgumentOutOfRange;

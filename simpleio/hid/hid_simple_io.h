@@ -4,6 +4,7 @@
 // chip's HID reports. Results are the codes of hid_result_codes.h.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/simple_io.h"
@@ -47,6 +48,12 @@ class HidSimpleIo final : public SimpleIo {
   std::uint8_t ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baudRate,
                                 std::int32_t rxLedMode, std::int32_t txLedMode, bool flow,
                                 bool uload, bool sspnd, bool invert) override;
+
+  // The identity extension: the selected device's USB serial number (UTF-8)
+  // when it has one that no other device of the last InitMCP2200 shares,
+  // else its path; empty when none is selected or it was found gone.
+  // Sends nothing to the device.
+  std::string SelectedDeviceId() const;
 
   // The devices of the last InitMCP2200, in index order.
   const std::vector<HidDeviceInfo>& Devices() const { return devices_; }

@@ -2,21 +2,21 @@
 // binds them. The library's one selected device is process-wide state, as
 // in the vendor's library, so the instance lives as long as the library.
 #include "simpleio/simpleio_abi.h"
-#include "simpleio/hid/hid_simple_io.h"
+#include "simpleio/hid/library_instance.h"
 #include "simpleio/hid/system_hid_bus.h"
 
 SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_EXPORT)
 
-namespace {
+namespace kelvo::hid {
 
-kelvo::hid::HidSimpleIo& Library() {
-  static kelvo::hid::HidSimpleIo library{kelvo::hid::SystemHidBus()};
+HidSimpleIo& TheLibrary() {
+  static HidSimpleIo library{SystemHidBus()};
   return library;
 }
 
-}  // namespace
+}  // namespace kelvo::hid
 
 #define SIMPLEIO_DEFINE_EXPORT(Result, Name, Params, Args) \
-  extern "C" Result SIMPLEIO_CALL Name Params { return Library().Name Args; }
+  extern "C" Result SIMPLEIO_CALL Name Params { return kelvo::hid::TheLibrary().Name Args; }
 SIMPLEIO_FUNCTIONS(SIMPLEIO_DEFINE_EXPORT)
 #undef SIMPLEIO_DEFINE_EXPORT

@@ -1,5 +1,6 @@
 #include "simpleio/sim/bus_format.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <set>
@@ -11,12 +12,14 @@
 namespace kelvo::sim {
 namespace {
 
-constexpr std::string_view kMagic = "simpleio-sim bus 2";
+constexpr std::string_view kMagic = "simpleio-sim bus 3";
+constexpr std::string_view kMagicWithoutSerials = "simpleio-sim bus 2";
 constexpr std::string_view kMagicWithoutGeneration = "simpleio-sim bus 1";
 constexpr std::string_view kEnd = "end";
 constexpr std::string_view kUnforced = "-";
 constexpr std::uint64_t kWordMax = 0xFFFF;
 constexpr std::uint64_t kCountMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kSerialMax = 64;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 using Fields = std::vector<std::string_view>;
@@ -40,6 +43,12 @@ std::string Quote(std::string_view line) {
   return text + "\"";
 }
 
+// A serial is one field of visible ASCII, short enough for any identity buffer.
+bool IsSerial(std::string_view text) {
+  if (text.empty() || text.size() > kSerialMax) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -60,7 +69,8 @@ class BusParser {
   bool ParseHeader(SimBus& bus) {
     std::string_view line;
     if (!NextLine(line)) return false;
-    if (line == kMagic) {
+    if (line == kMagic || line == kMagicWithoutSerials) {
+      hasSerials_ = line == kMagic;
       if (!NumberLine("generation", bus.generation)) return false;
     } else if (line != kMagicWithoutGeneration) {
       return Fail("keine Busdatei: erwartet \"" + std::string(kMagic) + "\"", line);
@@ -70,6 +80,7 @@ class BusParser {
 
   bool ParseChips(SimBus& bus) {
     std::set<std::uint64_t> ids;
+    std::set<std::string> serials;
     for (;;) {
       Fields fields;
       std::string_view line;
@@ -85,7 +96,10 @@ class BusParser {
         return Fail("erwartet \"chip ID\" oder \"end\"", line);
       }
       SimChip chip;
-      if (!ParseId(fields[1], line, bus.nextId, ids, chip.id) || !ParseChipBody(chip)) return false;
+      if (!ParseId(fields[1], line, bus.nextId, ids, chip.id) || !ParseSerial(chip, serials) ||
+          !ParseChipBody(chip)) {
+        return false;
+      }
       bus.chips.push_back(chip);
     }
   }
@@ -97,6 +111,24 @@ class BusParser {
     if (*value >= nextId) return Fail("Chip-ID nicht kleiner als next-id", line);
     if (!ids.insert(*value).second) return Fail("Chip-ID doppelt", line);
     id = *value;
+    return true;
+  }
+
+  // Files without serials give each box the one the bus tool would have.
+  bool ParseSerial(SimChip& chip, std::set<std::string>& serials) {
+    if (!hasSerials_) {
+      chip.serial = SerialForChip(chip.id);
+    } else {
+      Fields fields;
+      if (!KeywordLine("serial", 1, fields)) return false;
+      if (!IsSerial(fields[1])) {
+        return Fail("erwartet eine Seriennummer aus 1 bis " + std::to_string(kSerialMax) +
+                        " sichtbaren ASCII-Zeichen",
+                    fields[1]);
+      }
+      chip.serial = std::string(fields[1]);
+    }
+    if (!serials.insert(chip.serial).second) return Fail("Seriennummer doppelt", chip.serial);
     return true;
   }
 
@@ -246,6 +278,7 @@ class BusParser {
   }
 
   std::string_view rest_;
+  bool hasSerials_ = false;
   std::size_t lineNumber_ = 0;
   BusParseError error_;
 };
@@ -277,6 +310,7 @@ std::string EepromText(const SimChip& chip) {
 std::string ChipText(const SimChip& chip) {
   const ChipConfig& c = chip.config;
   std::string text = "chip " + std::to_string(chip.id) + '\n';
+  text += "serial " + chip.serial + '\n';
   text += "usb vendor=" + std::to_string(chip.vendorId) + " product=" + std::to_string(chip.productId) + '\n';
   text += "config io-map=" + std::to_string(c.ioMap) + " alt-pins=" + std::to_string(c.altPins) +
           " default-outputs=" + std::to_string(c.defaultOutputs) + " alt-options=" +

@@ -3,11 +3,12 @@
 // lines per chip, and "end". The parser is strict (every byte must fit the
 // format) and total: any input gives a bus or an error, never a crash.
 //
-//   simpleio-sim bus 2
+//   simpleio-sim bus 3
 //   generation 17
 //   next-id 3
 //   reset-ms 1734300000000
 //   chip 1
+//   serial SIM-000001
 //   usb vendor=1240 product=223
 //   config io-map=231 alt-pins=64 default-outputs=0 alt-options=2 baud-divisor=624
 //   pins latches=8 inputs=0
@@ -17,9 +18,12 @@
 //   end
 //
 // The generation stands in the first kBusHeadBytes bytes, so that a reader
-// can tell a changed file from its first bytes. Files of format 1 (written
-// before the generation existed) have no generation line and read as
-// generation 0; they are written back in format 2.
+// can tell a changed file from its first bytes. A serial (1 to 64 visible
+// ASCII characters) is unique on the bus. Older files stay readable and are
+// written back in format 3: format 2 (written before serials existed) has no
+// serial lines, and each box reads with SerialForChip of its id, the serial
+// the bus tool would have given it; format 1 (before the generation existed)
+// has neither, and reads as generation 0.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,7 +44,7 @@ struct BusParseError {
 // The bus `text` describes, or where and why it does not fit the format.
 std::variant<SimBus, BusParseError> ParseBus(std::string_view text);
 
-// The text of `bus` in format 2; ParseBus gives `bus` back.
+// The text of `bus` in format 3; ParseBus gives `bus` back.
 std::string FormatBus(const SimBus& bus);
 
 // "Zeile 3: ..." for messages.

@@ -105,10 +105,10 @@ std::string Padded(const std::string& utf8, std::size_t width) {
 }  // namespace
 
 std::string FormatBusTable(const SimBus& bus) {
-  std::vector<std::vector<std::string>> rows = {{"Index", "Alias", "P3", "P4", "Fehler", "Konfiguration"}};
+  std::vector<std::vector<std::string>> rows = {{"Index", "Seriennummer", "Alias", "P3", "P4", "Fehler", "Konfiguration"}};
   for (std::size_t i = 0; i < bus.chips.size(); ++i) {
     const SimChip& chip = bus.chips[i];
-    rows.push_back({std::to_string(i), Printable(AliasAsShown(chip)), PinText(chip, 3),
+    rows.push_back({std::to_string(i), chip.serial, Printable(AliasAsShown(chip)), PinText(chip, 3),
                     PinText(chip, 4), FaultsText(chip), ConfigText(chip)});
   }
   std::vector<std::size_t> widths(rows.front().size(), 0);

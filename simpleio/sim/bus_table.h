@@ -1,5 +1,5 @@
 #pragma once
-// The bus as a table for people: per box its index, its alias as the
+// The bus as a table for people: per box its index, its serial, its alias as the
 // program shows it (the trimmed alias, or "ungültiger Alias" for a record
 // that does not validate, with the injected read faults in effect), what
 // pins 3 and 4 read, its configuration and its injected faults.

@@ -1,6 +1,7 @@
 #include "simpleio/sim/sim_bus.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "device/alias_record.h"
@@ -11,6 +12,7 @@ namespace {
 SimChip& PlugIn(SimBus& bus, const AliasRecord& record) {
   SimChip chip;
   chip.id = bus.nextId++;
+  chip.serial = SerialForChip(chip.id);
   const auto bytes = record.Bytes();
   std::copy(bytes.begin(), bytes.end(),
             chip.eeprom.begin() + kAliasTextFirstAddress);
@@ -19,6 +21,12 @@ SimChip& PlugIn(SimBus& bus, const AliasRecord& record) {
 }
 
 }  // namespace
+
+std::string SerialForChip(std::uint64_t id) {
+  char text[32];
+  std::snprintf(text, sizeof text, "SIM-%06llu", static_cast<unsigned long long>(id));
+  return text;
+}
 
 SimChip& AddBox(SimBus& bus, std::u16string_view alias) {
   return PlugIn(bus, AliasRecord::FromStoredText(alias));

@@ -3,6 +3,7 @@
 // the order a fresh enumeration numbers them), and the bookkeeping that must
 // outlive any one process. Plain data, no I/O.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +21,16 @@ struct SimBus {
   bool operator==(const SimBus&) const = default;
 };
 
+// The serial number a box plugged in as chip `id` gets: "SIM-" and the id in
+// at least six digits ("SIM-000001"). Ids are never reused on a bus, so
+// neither are serials; a bus file written before serials existed gives its
+// boxes these same serials when it is read.
+std::string SerialForChip(std::uint64_t id);
+
 // Each plugs a new box in behind the others, configured as a box needs, both
-// switch pins low, and returns it (the reference lasts until the next change
-// of `bus.chips`). Its alias record holds:
+// switch pins low, with the next id and that id's serial, and returns it
+// (the reference lasts until the next change of `bus.chips`). Its alias
+// record holds:
 // `alias` exactly as stored text (low byte of each of its first 20 units,
 // zero-filled, correct checksum);
 SimChip& AddBox(SimBus& bus, std::u16string_view alias);

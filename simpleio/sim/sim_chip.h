@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace kelvo::sim {
 
@@ -39,6 +40,7 @@ struct Fault {
 
 struct SimChip {
   std::uint64_t id = 0;  // stable identity on the bus, never reused
+  std::string serial;    // the box's serial number, given by the bus tool (SerialForChip)
   std::int32_t vendorId = 0x04D8;
   std::int32_t productId = 0x00DF;
   std::array<std::uint8_t, kEepromSize> eeprom{};

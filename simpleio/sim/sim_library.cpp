@@ -1,6 +1,7 @@
 #include "simpleio/sim/sim_library.h"
 
 #include "device/call_format.h"
+#include "simpleio/device_id_buffer.h"
 
 namespace kelvo::sim {
 namespace {
@@ -68,6 +69,18 @@ std::int32_t SimLibrary::GetSelectedDevice() {
   const std::int32_t selected = selected_ ? static_cast<std::int32_t>(*selected_) : -1;
   const std::int32_t result = ReadBus([&](const SimBus&) { return selected; });
   Journal(FormatCall("GetSelectedDevice", {}, result));
+  return result;
+}
+
+std::int32_t SimLibrary::GetSelectedDeviceId(char* buffer, std::int32_t size) {
+  const CallScope call(store_);
+  std::string serial;
+  ReadSelected([&](const SimChip& chip) {
+    serial = chip.serial;
+    return kSimOk;
+  });
+  const std::int32_t result = abi::CopyDeviceId(serial, buffer, size);
+  Journal(FormatCall("GetSelectedDeviceId", {size}, result));
   return result;
 }
 

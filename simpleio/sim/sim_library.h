@@ -63,6 +63,13 @@ class SimLibrary final : public kelvo::SimpleIo {
                                 std::int32_t rxLedMode, std::int32_t txLedMode, bool flow,
                                 bool uload, bool sspnd, bool invert) override;
 
+  // The identity extension: the selected box's serial into `buffer` by the
+  // contract of GetSelectedDeviceId (simpleio_abi.h): its length, or
+  // SIMPLEIO_NO_DEVICE_ID (no selection, the box unplugged, the bus
+  // unreadable) or SIMPLEIO_DEVICE_ID_TOO_LONG. Journaled as
+  // "GetSelectedDeviceId(SIZE) = RESULT", as every call.
+  std::int32_t GetSelectedDeviceId(char* buffer, std::int32_t size);
+
   // What the store reported for the last call, empty when it succeeded.
   const std::string& LastStoreError() const { return lastStoreError_; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -165,6 +167,72 @@ TEST(LibraryBinding, AnyOtherSimpleIoHasNoDeviceChanges) {
   } other;
   EXPECT_EQ(DeviceChangesOf(other), nullptr);
 }
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// What the library's GetSelectedDeviceId does on its next call: the result
+// it returns and the bytes it writes, and the size it was given.
+struct IdentityAnswer {
+  std::int32_t result = SIMPLEIO_NO_DEVICE_ID;
+  std::string written;
+};
+IdentityAnswer identityAnswer;
+std::int32_t identityBufferSize = 0;
+
+extern "C" std::int32_t SIMPLEIO_CALL TestGetSelectedDeviceId(char* buffer, std::int32_t size) {
+  identityBufferSize = size;
+  const std::size_t count = std::min(identityAnswer.written.size(), static_cast<std::size_t>(size));
+  std::memcpy(buffer, identityAnswer.written.data(), count);
+  return identityAnswer.result;
+}
+
+std::unique_ptr<SimpleIo> BoundWithIdentity() {
+  auto functions = CompleteLibrary();
+  functions["GetSelectedDeviceId"] = reinterpret_cast<void*>(&TestGetSelectedDeviceId);
+  auto result = BindSimpleIo(std::make_unique<MapLibrary>(functions), u"lib");
+  return std::move(std::get<std::unique_ptr<SimpleIo>>(result));
+}
+
+TEST(LibraryBinding, HasAnIdentityOnlyWhenTheLibraryExportsIt) {
+  auto without = BindSimpleIo(std::make_unique<MapLibrary>(CompleteLibrary()), u"lib");
+  EXPECT_EQ(DeviceIdentityOf(*std::get<std::unique_ptr<SimpleIo>>(without)), nullptr);
+  EXPECT_NE(DeviceIdentityOf(*BoundWithIdentity()), nullptr);
+}
+
+struct IdentityCase {
+  const char* label;
+  IdentityAnswer answer;
+  std::string expected;
+};
+
+class IdentityAnswers : public ::testing::TestWithParam<IdentityCase> {};
+
+// Only an answer that keeps the contract is taken; any other is no identity.
+TEST_P(IdentityAnswers, GiveTheIdentityOnlyWhenTheContractIsKept) {
+  auto io = BoundWithIdentity();
+  identityAnswer = GetParam().answer;
+  identityBufferSize = 0;
+  EXPECT_EQ(DeviceIdentityOf(*io)->SelectedDeviceId(), GetParam().expected);
+  EXPECT_EQ(identityBufferSize, SIMPLEIO_DEVICE_ID_MAX + 1) << "a buffer that holds every identity";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, IdentityAnswers,
+    ::testing::Values(
+        IdentityCase{"Serial", {10, std::string("SIM-000001\0", 11)}, "SIM-000001"},
+        IdentityCase{"Utf8", {7, std::string("Büro-7\0", 8)}, "Büro-7"},
+        IdentityCase{"Longest", {SIMPLEIO_DEVICE_ID_MAX, std::string(SIMPLEIO_DEVICE_ID_MAX, 'x') + '\0'},
+                     std::string(SIMPLEIO_DEVICE_ID_MAX, 'x')},
+        IdentityCase{"NoIdentity", {SIMPLEIO_NO_DEVICE_ID, std::string("\0", 1)}, ""},
+        IdentityCase{"TooLong", {SIMPLEIO_DEVICE_ID_TOO_LONG, std::string("\0", 1)}, ""},
+        IdentityCase{"EmptyLength", {0, std::string("\0", 1)}, ""},
+        IdentityCase{"LengthBeyondTheBuffer", {SIMPLEIO_DEVICE_ID_MAX + 1, std::string(256, 'y')}, ""},
+        IdentityCase{"NoNulAfterIt", {3, "abcd"}, ""}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace kelvo

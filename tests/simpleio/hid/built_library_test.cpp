@@ -40,5 +40,16 @@ TEST(BuiltHidLibrary, OffersTheHotPlugExtension) {
   EXPECT_EQ(changes->TakeChange(), DeviceChange::kNone);
 }
 
+// The identity extension is bound; before any selection there is no identity.
+TEST(BuiltHidLibrary, OffersTheIdentityExtension) {
+  LibraryLoadResult loaded = LoadAccessLibraryFrom(KELVO_HID_LIBRARY_DIR);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SimpleIo>>(loaded));
+  SimpleIo& io = *std::get<std::unique_ptr<SimpleIo>>(loaded);
+  DeviceIdentitySource* identity = DeviceIdentityOf(io);
+  ASSERT_NE(identity, nullptr);
+  io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
+  EXPECT_EQ(identity->SelectedDeviceId(), "");
+}
+
 }  // namespace
 }  // namespace kelvo

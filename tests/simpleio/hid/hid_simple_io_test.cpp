@@ -4,6 +4,7 @@
 
 #include "tests/simpleio/hid/emulated_boxes.h"
 #include "simpleio/hid/hid_result_codes.h"
+#include "text/utf.h"
 
 namespace kelvo::hid {
 namespace {
@@ -362,6 +363,84 @@ TEST_F(Configure, WithoutASelectedDeviceFails) {
   AddBox();
   EXPECT_EQ(ConfigureBox(), kHidNotConfigured);
   EXPECT_EQ(bus.Transactions(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvo::hid
+
+namespace kelvo::hid {
+namespace {
+
+struct IdentityCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::u16string>> boxes;  // path, serial
+  int selected;                                                // index by path order
+  std::string expected;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
+
+class SelectionIdentity : public ::testing::Test {
+ protected:
+  EmulatedHidBus bus;
+  HidSimpleIo io{bus};
+};
+
+class DeviceIdentity : public SelectionIdentity, public ::testing::WithParamInterface<IdentityCase> {};
+
+// The serial where it names one box among those enumerated, else the path.
+TEST_P(DeviceIdentity, IsTheUniqueSerialElseThePath) {
+  for (const auto& [path, serial] : GetParam().boxes) bus.AddBox(path, serial);
+  io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
+  ASSERT_EQ(io.SelectDevice(GetParam().selected), kHidOk);
+  EXPECT_EQ(io.SelectedDeviceId(), GetParam().expected);
+  EXPECT_EQ(bus.Transactions(), 0u) << "the identity costs no report";
+}
+
+const std::u16string kLongestSerial(126, u'Ü');  // 252 UTF-8 bytes
+const std::u16string kTooLongSerial(128, u'Ü');  // 256 UTF-8 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, DeviceIdentity,
+    ::testing::Values(
+        IdentityCase{"UniqueSerial", {{"/dev/hidraw3", u"A1"}, {"/dev/hidraw1", u"B2"}}, 1, "A1"},
+        IdentityCase{"Utf8Serial", {{"/dev/hidraw0", u"Büro-Ω"}}, 0, "Büro-Ω"},
+        IdentityCase{"LongestSerial", {{"/dev/hidraw0", kLongestSerial}}, 0,
+                     Utf16ToUtf8(kLongestSerial)},
+        IdentityCase{"SerialTooLong", {{"/dev/hidraw0", kTooLongSerial}}, 0, "/dev/hidraw0"},
+        IdentityCase{"NoSerial", {{"/dev/hidraw4", u""}, {"/dev/hidraw5", u""}}, 1, "/dev/hidraw5"},
+        IdentityCase{"SharedSerial",
+                     {{"/dev/hidraw2", u"0000"}, {"/dev/hidraw6", u"0000"}, {"/dev/hidraw7", u"C"}},
+                     1, "/dev/hidraw6"},
+        IdentityCase{"OthersShareOneButThisIsUnique",
+                     {{"/dev/hidraw2", u"0000"}, {"/dev/hidraw6", u"0000"}, {"/dev/hidraw7", u"C"}},
+                     2, "C"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SelectionIdentity, IsEmptyWithoutASelectionOrForABoxFoundGone) {
+  bus.AddBox("/dev/hidraw0", u"A1");
+  EXPECT_EQ(io.SelectedDeviceId(), "");
+  io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
+  ASSERT_EQ(io.SelectDevice(0), kHidOk);
+  EXPECT_EQ(io.SelectedDeviceId(), "A1");
+  bus.Box("/dev/hidraw0").plugged = false;
+  EXPECT_EQ(io.ReadPinValue(3), kHidDeviceGone);
+  EXPECT_EQ(io.SelectedDeviceId(), "");
+  EXPECT_EQ(io.SelectDevice(0), kHidCannotOpen);
+  EXPECT_EQ(io.SelectedDeviceId(), "");
+}
+
+// Which box a serial names is decided by the latest enumeration: a second
+// box with the same serial plugged in makes both known by their paths.
+TEST_F(SelectionIdentity, FollowsTheLatestEnumeration) {
+  bus.AddBox("/dev/hidraw0", u"0001");
+  io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
+  ASSERT_EQ(io.SelectDevice(0), kHidOk);
+  EXPECT_EQ(io.SelectedDeviceId(), "0001");
+  bus.AddBox("/dev/hidraw1", u"0001");
+  io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
+  ASSERT_EQ(io.SelectDevice(0), kHidOk);
+  EXPECT_EQ(io.SelectedDeviceId(), "/dev/hidraw0");
 }
 
 }  // namespace

@@ -175,16 +175,21 @@ TEST_F(FileBusCache, DamageAfterAGoodReadIsReportedEveryTimeAndLeftAsItIs) {
   EXPECT_EQ(FileBytes(busFile), damaged);
 }
 
-TEST_F(FileBusCache, AFileOfFormatOneReadsAndItsFirstChangeWritesFormatTwo) {
+TEST_F(FileBusCache, AFileOfFormatOneReadsAndItsFirstChangeWritesTheCurrentFormat) {
   SimBus bus = Current(store);
   bus.generation = 0;
   std::string text = FormatBus(bus);
   text.replace(0, text.find("next-id"), "simpleio-sim bus 1\n");
+  // Neither generation nor serials in format 1: the boxes' serials come from their ids.
+  for (std::size_t at; (at = text.find("\nserial ")) != std::string::npos;) {
+    text.erase(at + 1, text.find('\n', at + 1) - at);
+  }
+  ASSERT_FALSE(bus.chips.empty());
   WriteFileBytes(busFile, text);
   EXPECT_EQ(Current(store), bus);
   EXPECT_EQ(FileBytes(busFile), text);  // reading writes nothing
   ASSERT_TRUE(SetLatches(store, 0x10));
-  EXPECT_EQ(FileBytes(busFile).rfind("simpleio-sim bus 2\ngeneration 1\n", 0), 0u);
+  EXPECT_EQ(FileBytes(busFile).rfind("simpleio-sim bus 3\ngeneration 1\n", 0), 0u);
   FileBusStore fresh(busFile, clock);
   EXPECT_EQ(Current(fresh).chips[0].latches, 0x10);
 }

@@ -65,5 +65,50 @@ TEST(SimulatedLibrary, ExportsEveryFunctionAndSwitchesABoxInTheBusFile) {
   EXPECT_EQ(journal[5].substr(journal[5].find(' ')), " SetPin(3) = 0");
 }
 
+// The identity extension of the built library: each box's serial as the bus
+// file keeps it, also for a file written before serials existed.
+TEST(SimulatedLibrary, TellsEachSelectedBoxsSerialFromTheBusFile) {
+  testing::TempFolder folder;
+  const std::filesystem::path busFile = folder.Path() / "bus";
+  // Format 2: no serial lines; its boxes read as SIM- and their ids.
+  std::string box = "usb vendor=1240 product=223\n"
+                    "config io-map=231 alt-pins=64 default-outputs=0 alt-options=2 baud-divisor=624\n"
+                    "pins latches=0 inputs=0\nforced-reads - - - - - - - -\nfaults\neeprom " +
+                    std::string(512, '0') + "\n";
+  testing::WriteFileBytes(busFile, "simpleio-sim bus 2\ngeneration 3\nnext-id 8\nreset-ms 0\nchip 4\n" +
+                                       box + "chip 7\n" + box + "end\n");
+  ASSERT_EQ(::setenv("SIMPLEIO_SIM_BUS", busFile.c_str(), 1), 0);
+
+  void* library = ::dlopen(SIMPLEIO_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  Functions f;
+#define SIMPLEIO_FIND(Result, Name, Params, Args)                          \
+  f.Name = reinterpret_cast<abi::Name##Fn>(::dlsym(library, #Name));      \
+  ASSERT_NE(f.Name, nullptr) << #Name;
+  SIMPLEIO_FUNCTIONS(SIMPLEIO_FIND)
+#undef SIMPLEIO_FIND
+  const auto getId = reinterpret_cast<abi::GetSelectedDeviceIdFn>(::dlsym(library, "GetSelectedDeviceId"));
+  ASSERT_NE(getId, nullptr);
+
+  char id[SIMPLEIO_DEVICE_ID_MAX + 1];
+  f.InitMCP2200(0x04D8, 0x00DF);
+  EXPECT_EQ(getId(id, sizeof id), SIMPLEIO_NO_DEVICE_ID);
+  ASSERT_EQ(f.SelectDevice(0), 0);
+  ASSERT_EQ(getId(id, sizeof id), 10);
+  EXPECT_STREQ(id, "SIM-000004");
+  ASSERT_EQ(f.SelectDevice(1), 0);
+  ASSERT_EQ(getId(id, sizeof id), 10);
+  EXPECT_STREQ(id, "SIM-000007");
+  EXPECT_EQ(f.SetPin(3), 0) << "a change writes the bus back, in the new format";
+  ASSERT_EQ(getId(id, sizeof id), 10);
+  EXPECT_STREQ(id, "SIM-000007");
+  ::dlclose(library);
+
+  const std::string written = testing::FileBytes(busFile);
+  EXPECT_EQ(written.rfind("simpleio-sim bus 3\n", 0), 0u);
+  EXPECT_NE(written.find("chip 4\nserial SIM-000004\n"), std::string::npos);
+  EXPECT_NE(written.find("chip 7\nserial SIM-000007\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvo::sim

@@ -74,5 +74,18 @@ TEST(SimBus, IdsAreNeverGivenTwice) {
   EXPECT_EQ(FindChip(bus, third)->eeprom[230], 'c');
 }
 
+TEST(SimBus, SerialsFollowTheIdsAndAreNeverGivenTwice) {
+  const std::pair<std::uint64_t, const char*> serials[] = {
+      {1, "SIM-000001"}, {42, "SIM-000042"}, {999999, "SIM-999999"}, {1000000, "SIM-1000000"},
+      {18446744073709551615u, "SIM-18446744073709551615"}};
+  for (const auto& [id, serial] : serials) EXPECT_EQ(SerialForChip(id), serial) << id;
+
+  SimBus bus;
+  EXPECT_EQ(AddBox(bus, u"a").serial, "SIM-000001");
+  EXPECT_EQ(AddBoxWithEmptyRecord(bus).serial, "SIM-000002");
+  bus.chips.pop_back();
+  EXPECT_EQ(AddBoxWithInvalidRecord(bus).serial, "SIM-000003") << "the unplugged box's serial stays its own";
+}
+
 }  // namespace
 }  // namespace kelvo::sim

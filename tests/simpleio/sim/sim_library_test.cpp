@@ -4,6 +4,7 @@
 
 #include "device/alias_record.h"
 #include "device/switching.h"
+#include "simpleio/simpleio_abi.h"
 #include "simpleio/sim/sim_library.h"
 #include "testing/virtual_clock.h"
 
@@ -290,6 +291,66 @@ TEST_F(SimLibraryTest, BrokenStoreFailsTheCallsAndSaysWhy) {
   EXPECT_EQ(library.LastStoreError(), "");
   Enumerate();
   EXPECT_EQ(library.GetNoOfDevices(), 3);
+}
+
+// The identity extension: the selected box's serial, by the buffer contract.
+TEST_F(SimLibraryTest, TellsTheSelectedBoxsSerialOnlyWhileItIsOnTheBus) {
+  Chip(2).serial = "Rig-7";
+  char buffer[16];
+  EXPECT_EQ(library.GetSelectedDeviceId(buffer, sizeof buffer), SIMPLEIO_NO_DEVICE_ID) << "nothing selected";
+  EXPECT_EQ(buffer[0], '\0');
+
+  SelectBox(1);
+  ASSERT_EQ(library.GetSelectedDeviceId(buffer, sizeof buffer), 10);
+  EXPECT_STREQ(buffer, "SIM-000002");
+  SelectBox(2);
+  ASSERT_EQ(library.GetSelectedDeviceId(buffer, sizeof buffer), 5);
+  EXPECT_STREQ(buffer, "Rig-7");
+
+  store.bus.chips.pop_back();
+  EXPECT_EQ(library.GetSelectedDeviceId(buffer, sizeof buffer), SIMPLEIO_NO_DEVICE_ID) << "unplugged";
+  EXPECT_EQ(buffer[0], '\0');
+  SelectBox(0);
+  store.failure = "gesperrt";
+  EXPECT_EQ(library.GetSelectedDeviceId(buffer, sizeof buffer), SIMPLEIO_NO_DEVICE_ID) << "bus unreadable";
+}
+
+struct BufferCase {
+  std::int32_t size;
+  std::int32_t result;
+  const char* contents;  // what the buffer holds before the first untouched byte
+};
+
+class SimLibraryIdBuffer : public SimLibraryTest, public ::testing::WithParamInterface<BufferCase> {};
+
+// The library writes at most `size` bytes, always with the NUL.
+TEST_P(SimLibraryIdBuffer, NeverWritesBeyondTheGivenSize) {
+  SelectBox(0);
+  std::string buffer(32, '#');
+  const std::int32_t size = GetParam().size;
+  EXPECT_EQ(library.GetSelectedDeviceId(size > 0 ? buffer.data() : nullptr, size), GetParam().result);
+  const std::string written(GetParam().contents, size > 0 ? static_cast<std::size_t>(size) : 0);
+  EXPECT_EQ(buffer.substr(0, written.size()), written);
+  EXPECT_EQ(buffer.substr(written.size()), std::string(32 - written.size(), '#'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SimLibraryIdBuffer,
+                         ::testing::Values(BufferCase{0, SIMPLEIO_DEVICE_ID_TOO_LONG, ""},
+                                           BufferCase{1, SIMPLEIO_DEVICE_ID_TOO_LONG, ""},
+                                           BufferCase{10, SIMPLEIO_DEVICE_ID_TOO_LONG, "\0#########"},
+                                           BufferCase{11, 10, "SIM-000001"},
+                                           BufferCase{12, 10, "SIM-000001\0#"}));
+
+TEST_F(SimLibraryTest, JournalsTheIdentityCallAsEveryCall) {
+  SelectBox(0);
+  store.journal.clear();
+  clock.Advance(7);
+  char buffer[4];
+  library.GetSelectedDeviceId(buffer, sizeof buffer);
+  char wide[64];
+  library.GetSelectedDeviceId(wide, sizeof wide);
+  EXPECT_EQ(store.journal, (std::vector<std::string>{"7 GetSelectedDeviceId(4) = -2",
+                                                      "7 GetSelectedDeviceId(64) = 10"}));
 }
 
 }  // namespace

@@ -176,6 +176,24 @@ TEST_F(SimToolTest, ListShowsEachBoxAsTheProgramWouldWithPinsAndFaults) {
   EXPECT_NE(lines[3].find("ungültiger Alias"), std::string::npos) << "a read fault spoils the alias";
   EXPECT_NE(lines[3].find("read:233"), std::string::npos);
   EXPECT_NE(lines[3].find("IOMap 11100111b"), std::string::npos);
+  EXPECT_NE(lines[0].find("Seriennummer"), std::string::npos);
+  for (std::size_t box = 0; box < 3; ++box) {
+    EXPECT_NE(lines[box + 1].find(" " + store.bus.chips[box].serial + " "), std::string::npos) << box;
+  }
+}
+
+// Each box added gets a serial of its own, kept in the bus; one that was
+// removed is not given again, also not after a reset.
+TEST_F(SimToolTest, AddGivesEveryNewBoxASerialNeverGivenBefore) {
+  Ok({"add", "A"});
+  Ok({"add", "B"});
+  Ok({"remove", "1"});
+  Ok({"add", "C"});
+  Ok({"reset"});
+  Ok({"add", "D"});
+  ASSERT_EQ(store.bus.chips.size(), 1u);
+  EXPECT_EQ(store.bus.chips[0].serial, "SIM-000004");
+  EXPECT_NE(Ok({"list"}).find("SIM-000004"), std::string::npos);
 }
 
 TEST_F(SimToolTest, HelpGoesToStandardOutput) {

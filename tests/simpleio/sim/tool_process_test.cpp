@@ -42,6 +42,10 @@ TEST_F(ToolProcess, SetsUpBoxesThatLaterRunsSee) {
   EXPECT_EQ(Tool("pins 1").out, "2 0\n");
   EXPECT_EQ(Tool("eeprom 0").out, "66 252 114 111 45 75 76 51 0 0 0 0 0 0 0 0 0 0 0 0 3 22\n");
   EXPECT_EQ(Tool("journal").out, "");
+  const std::string table = Tool("list").out;
+  EXPECT_NE(table.find("\n0      SIM-000001    Büro-KL3 "), std::string::npos) << table;
+  EXPECT_NE(table.find("\n1      SIM-000002    "), std::string::npos) << table;
+  EXPECT_NE(testing::FileBytes(busFile).find("serial SIM-000002\n"), std::string::npos);
 }
 
 TEST_F(ToolProcess, WrongUseAndDamagedBusEndNonZeroAndTouchNothing) {
