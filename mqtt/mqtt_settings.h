@@ -15,6 +15,8 @@ struct MqttSettings {
   std::string baseTopic;     // "kelvousb/<host name>" when empty
   std::string discoveryPrefix = "homeassistant";
   std::string clientId;      // "kelvousbd-<host name>" when empty
+  std::string softwareVersion;  // the device's sw_version in the discovery (the program's version)
+  int keepAliveSeconds = 30;    // how soon the broker notices a dead service and sends the will
 };
 
 }  // namespace kelvo::mqtt

@@ -1,0 +1,155 @@
+#include "mqtt/box_payloads.h"
+
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "mqtt/topic_names.h"
+#include "text/utf.h"
+
+namespace kelvo::mqtt {
+namespace {
+
+using nlohmann::json;
+
+std::string_view TrimBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+std::string_view StateWord(service::PowerState state) {
+  switch (state) {
+    case service::PowerState::kOn: return "on";
+    case service::PowerState::kOff: return "off";
+    case service::PowerState::kUnknown: break;
+  }
+  return "unknown";
+}
+
+// The device block both entities of a box share, and the availability of
+// the service and of the box (both must be online).
+json DeviceAndAvailability(const DiscoveryContext& context, std::string_view key, std::string_view name) {
+  const std::string level = TopicLevelOf(key);
+  const BoxTopics topics = TopicsOf(context.base, level);
+  json device = {
+      {"identifiers", json::array({"kelvousb_" + DiscoveryIdOf(context.base) + "_" + DiscoveryIdOf(key)})},
+      {"name", name.empty() ? std::string(key) : std::string(name)},
+      {"model", kModel},
+      {"manufacturer", "KelvoUSB-C"},
+  };
+  if (!context.softwareVersion.empty()) device["sw_version"] = context.softwareVersion;
+  return json{
+      {"device", device},
+      {"availability", json::array({{{"topic", ServiceStatusTopic(context.base)}},
+                                    {{"topic", topics.availability}}})},
+      {"availability_mode", "all"},
+      {"payload_available", kOnline},
+      {"payload_not_available", kOffline},
+      {"json_attributes_topic", topics.attributes},
+      {"qos", 1},
+  };
+}
+
+std::string UniqueId(const DiscoveryContext& context, std::string_view key, std::string_view entity) {
+  return "kelvousb_" + DiscoveryIdOf(context.base) + "_" + DiscoveryIdOf(key) + "_" + std::string(entity);
+}
+
+}  // namespace
+
+std::optional<std::string> StatePayload(service::PowerState state) {
+  switch (state) {
+    case service::PowerState::kOn: return "ON";
+    case service::PowerState::kOff: return "OFF";
+    case service::PowerState::kUnknown: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<SwitchDirection> ParseSwitchPayload(std::string_view payload) {
+  const std::string_view word = TrimBlanks(payload);
+  if (EqualsIgnoringCase(word, "ON") || word == "1") return SwitchDirection::kOn;
+  if (EqualsIgnoringCase(word, "OFF") || word == "0") return SwitchDirection::kOff;
+  return std::nullopt;
+}
+
+bool IsPressPayload(std::string_view payload) { return EqualsIgnoringCase(TrimBlanks(payload), "PRESS"); }
+
+std::string UtcTimestamp(std::int64_t unixMs) {
+  std::int64_t seconds = unixMs / 1000;
+  std::int64_t millis = unixMs % 1000;
+  if (millis < 0) {
+    millis += 1000;
+    seconds -= 1;
+  }
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>(millis));
+  return text;
+}
+
+std::string AttributesJson(const service::BoxStatus& box) {
+  json attributes = {
+      {"alias", Utf16ToUtf8(box.alias)},
+      {"index", box.index},
+      {"id", box.id.empty() ? json(nullptr) : json(box.id)},
+      {"valid", box.valid},
+      {"state", StateWord(box.state)},
+      {"connected", box.connected},
+      {"resetting", box.resetting},
+      {"last_changed", box.lastChangedMs == 0 ? json(nullptr) : json(UtcTimestamp(box.lastChangedMs))},
+  };
+  // Replacement characters rather than an exception for a byte that is not UTF-8.
+  return attributes.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string SwitchDiscoveryJson(const DiscoveryContext& context, std::string_view key,
+                                std::string_view name) {
+  const BoxTopics topics = TopicsOf(context.base, TopicLevelOf(key));
+  json config = DeviceAndAvailability(context, key, name);
+  config["unique_id"] = UniqueId(context, key, "switch");
+  config["object_id"] = UniqueId(context, key, "switch");
+  config["name"] = nullptr;  // the entity is the device itself: it shows the alias
+  config["device_class"] = "outlet";
+  config["state_topic"] = topics.state;
+  config["command_topic"] = topics.set;
+  config["payload_on"] = "ON";
+  config["payload_off"] = "OFF";
+  config["state_on"] = "ON";
+  config["state_off"] = "OFF";
+  config["optimistic"] = false;
+  config["retain"] = false;
+  return config.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string ButtonDiscoveryJson(const DiscoveryContext& context, std::string_view key,
+                                std::string_view name) {
+  const BoxTopics topics = TopicsOf(context.base, TopicLevelOf(key));
+  json config = DeviceAndAvailability(context, key, name);
+  config["unique_id"] = UniqueId(context, key, "reset");
+  config["object_id"] = UniqueId(context, key, "reset");
+  config["name"] = "Reset";
+  config["device_class"] = "restart";
+  config["command_topic"] = topics.reset;
+  config["payload_press"] = "PRESS";
+  config["retain"] = false;
+  return config.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace kelvo::mqtt

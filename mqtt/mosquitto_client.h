@@ -1,0 +1,104 @@
+#pragma once
+// One connection to a broker, over the libmosquitto C library, owned here:
+// the library is initialised once per process, the client is made and freed
+// with this object, and a network thread of its own connects, serves the
+// connection and, whenever it fails or is refused, tries again after the
+// growing wait of ReconnectBackoff, until Stop. (The library's own loop
+// gives up for good on a TLS, DNS or authentication failure; a service
+// must not.) Callbacks run on the network thread and must not block.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/clock.h"
+#include "mqtt/credentials_file.h"
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace kelvo::mqtt {
+
+struct ClientOptions {
+  std::string host;
+  int port = 1883;
+  std::string clientId;
+  bool tls = false;
+  std::string caFile;    // empty: the system's certificate authorities
+  std::string certFile;  // client certificate, with keyFile
+  std::string keyFile;
+  std::optional<Credentials> credentials;
+  std::string willTopic;  // empty: no last will
+  std::string willPayload;
+  int keepAliveSeconds = 30;
+};
+
+struct ClientEvents {
+  // The broker accepted the connection (again): subscribe here.
+  std::function<void()> connected;
+  std::function<void(const std::string& topic, std::string payload, bool retained)> message;
+  // A line for the log: connection news and the library's errors.
+  std::function<void(std::string_view line)> log;
+};
+
+class MosquittoClient {
+ public:
+  // `clock` times the waits between attempts.
+  MosquittoClient(ClientOptions options, ClientEvents events, Clock& clock);
+  ~MosquittoClient();
+  MosquittoClient(const MosquittoClient&) = delete;
+  MosquittoClient& operator=(const MosquittoClient&) = delete;
+
+  // Makes the client and starts the network thread. "" on success (whether
+  // or not the broker is reachable), else why the options cannot be used
+  // (a TLS file that cannot be read, for example).
+  std::string Start();
+  // Queues a message with QoS 1. False when not connected or the library
+  // refused it; `mid`, when given, receives the message's id.
+  bool Publish(const std::string& topic, const std::string& payload, bool retain, int* mid = nullptr);
+  // Subscribes with QoS 1; false when the library refused it.
+  bool Subscribe(const std::string& topic);
+  bool IsConnected() const { return connected_; }
+  // Waits, at most `timeout` of real time, for the broker to accept us;
+  // true once it has.
+  bool WaitUntilConnected(std::chrono::milliseconds timeout);
+  // Waits, at most `timeout` of real time, for the broker's acknowledgement
+  // of the QoS 1 message `mid`; true once it came.
+  bool WaitForAcknowledgement(int mid, std::chrono::milliseconds timeout);
+  // Disconnects (no last will: a clean goodbye) and ends the network thread.
+  void Stop();
+
+ private:
+  static void OnConnect(mosquitto* client, void* self, int result);
+  static void OnDisconnect(mosquitto* client, void* self, int result);
+  static void OnPublish(mosquitto* client, void* self, int mid);
+  static void OnMessage(mosquitto* client, void* self, const mosquitto_message* message);
+  static void OnLog(mosquitto* client, void* self, int level, const char* text);
+  std::string Configure();
+  void Run();
+  void WaitBeforeRetry(std::uint32_t ms);
+  void Log(std::string_view line) const;
+  std::string Peer() const;
+
+  ClientOptions options_;
+  ClientEvents events_;
+  Clock& clock_;
+  mosquitto* client_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> connected_{false};
+  std::atomic<bool> acceptedSinceFailure_{false};
+
+  mutable std::mutex mutex_;  // guards what follows
+  std::condition_variable changed_;
+  std::deque<int> acknowledged_;  // the last acknowledged message ids
+  std::string refusal_;           // the broker's reason when it refused the last attempt
+};
+
+}  // namespace kelvo::mqtt

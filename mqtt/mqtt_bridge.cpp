@@ -1,0 +1,209 @@
+#include "mqtt/mqtt_bridge.h"
+
+#include <algorithm>
+#include <set>
+
+#include "mqtt/box_payloads.h"
+#include "text/utf.h"
+
+namespace kelvo::mqtt {
+namespace {
+
+using service::BoxRef;
+using service::Failure;
+using service::Outcome;
+
+constexpr std::size_t kLoggedPayloadBytes = 40;
+
+std::string Quoted(std::string_view payload) {
+  std::string text = "\"";
+  text.append(payload.substr(0, kLoggedPayloadBytes));
+  if (payload.size() > kLoggedPayloadBytes) text += "...";
+  return text + "\"";
+}
+
+std::string FailureText(const Outcome& outcome) {
+  switch (outcome.failure) {
+    case Failure::kNone: return "done";
+    case Failure::kNotFound: return "no box carries that name any more";
+    case Failure::kAmbiguous: return "several boxes carry that alias; give each box its own alias";
+    case Failure::kResetting: return "the box is in its reset (off, 5000 ms, on); try again once it is on";
+    case Failure::kGone: return "the box is no longer connected";
+    case Failure::kUnreadable: return "the box was switched, but its state could not be read back";
+    case Failure::kAliasRejected: return "the alias was refused: " + outcome.detail;
+    case Failure::kWriteFailed: return "the alias record could not be written: " + outcome.detail;
+    case Failure::kStopping: return "the service is stopping";
+  }
+  return "failed";
+}
+
+std::string StateText(service::PowerState state) {
+  return StatePayload(state).value_or("unknown");
+}
+
+std::string DeviceName(const KeyedBox& keyed) {
+  return keyed.box.alias.empty() ? keyed.key : Utf16ToUtf8(keyed.box.alias);
+}
+
+BoxRef RefOf(const service::BoxStatus& box) {
+  if (!box.id.empty()) return BoxRef{BoxRef::Kind::kId, Utf8ToUtf16(box.id)};
+  return BoxRef{BoxRef::Kind::kName, box.alias};
+}
+
+}  // namespace
+
+MqttBridge::MqttBridge(service::BoxControl& boxes, BridgeSettings settings, service::ActionLog& log,
+                       Publisher& publisher)
+    : boxes_(boxes), settings_(std::move(settings)), log_(log), publisher_(publisher) {}
+
+void MqttBridge::Start() {
+  roster_.Reset(boxes_.List());
+  keys_ = KeysOf(roster_.Boxes());
+}
+
+void MqttBridge::Connected() {
+  published_.clear();
+  PublishChanged(ServiceStatusTopic(settings_.base), std::string(kOnline));
+  Reconcile();
+}
+
+void MqttBridge::BoxChanged(const service::BoxEvent& event) {
+  roster_.Apply(event);
+  Reconcile();
+}
+
+void MqttBridge::Message(const std::string& topic, std::string_view payload, bool retained) {
+  if (topic == HomeAssistantStatusTopic(settings_.discoveryPrefix)) {
+    if (payload == kOnline) Connected();
+    return;
+  }
+  if (const std::optional<CommandTopic> command = ParseCommandTopic(settings_.base, topic)) {
+    if (retained) {
+      // A command left on the broker is old news: acting on it at every
+      // start would switch boxes nobody touched.
+      log_.Write(settings_.peer + ": ignored the retained command " + Quoted(payload) + " on " + topic +
+                 " (retained commands are never acted on; publish commands without the retain flag)");
+      return;
+    }
+    Command(topic, *command, payload);
+    return;
+  }
+  // A box's availability that the broker kept from an earlier run: a box this
+  // run does not know is not there.
+  const std::string prefix = settings_.base + "/";
+  const std::string leaf = "/availability";
+  if (retained && payload == kOnline && topic.size() > prefix.size() + leaf.size() &&
+      topic.starts_with(prefix) && topic.ends_with(leaf)) {
+    const std::string level = topic.substr(prefix.size(), topic.size() - prefix.size() - leaf.size());
+    if (level.find('/') == std::string::npos && KeyedByLevel(level) == nullptr) {
+      if (publisher_.Publish(topic, std::string(kOffline), true)) published_[topic] = kOffline;
+    }
+  }
+}
+
+void MqttBridge::Command(const std::string& topic, const CommandTopic& command, std::string_view payload) {
+  const bool isSet = command.kind == CommandKind::kSet;
+  const std::string what = std::string(isSet ? "set " : "reset ") + Quoted(payload) + " on " + topic;
+  const KeyedBox* keyed = KeyedByLevel(command.level);
+  if (keyed == nullptr) {
+    const bool gone = std::any_of(everKeyed_.begin(), everKeyed_.end(), [&](const auto& entry) {
+      return TopicLevelOf(entry.first) == command.level;
+    });
+    Refuse(command.level, what,
+           gone ? "the box is no longer connected" : "no box of this service has the id " + command.level);
+    return;
+  }
+  const BoxRef ref = RefOf(keyed->box);
+  if (isSet) {
+    const std::optional<SwitchDirection> direction = ParseSwitchPayload(payload);
+    if (!direction) {
+      Refuse(command.level, what, "unknown command " + Quoted(payload) + ": send ON, OFF, 1 or 0");
+      return;
+    }
+    Answered(command.level, what, boxes_.Switch(ref, *direction));
+  } else {
+    if (!IsPressPayload(payload)) {
+      Refuse(command.level, what, "unknown command " + Quoted(payload) + ": send PRESS");
+      return;
+    }
+    Answered(command.level, what, boxes_.Reset(ref, false));
+  }
+}
+
+void MqttBridge::Refuse(const std::string& level, const std::string& what, const std::string& why) {
+  publisher_.Publish(TopicsOf(settings_.base, level).error, why, false);
+  log_.Write(settings_.peer + ": " + what + ": refused: " + why);
+}
+
+void MqttBridge::Answered(const std::string& level, const std::string& what, const Outcome& outcome) {
+  for (const service::BoxStatus& box : outcome.boxes) roster_.Update(box);
+  Reconcile();
+  if (outcome.failure != Failure::kNone) {
+    Refuse(level, what, FailureText(outcome));
+    return;
+  }
+  const std::string result = outcome.boxes.empty() ? std::string("done")
+                             : outcome.boxes.front().resetting
+                                 ? "resetting, " + StateText(outcome.boxes.front().state)
+                                 : StateText(outcome.boxes.front().state);
+  log_.Write(settings_.peer + ": " + what + ": " + result);
+}
+
+void MqttBridge::Reconcile() {
+  keys_ = KeysOf(roster_.Boxes());
+  std::set<std::string> current;
+  for (const KeyedBox& keyed : keys_.keyed) {
+    current.insert(keyed.key);
+    PublishBox(keyed);
+    everKeyed_[keyed.key] = DeviceName(keyed);
+  }
+  // A box that went away keeps its entity, marked unavailable.
+  for (const auto& [key, name] : everKeyed_) {
+    if (current.contains(key)) continue;
+    PublishDiscovery(key, name);
+    PublishChanged(TopicsOf(settings_.base, TopicLevelOf(key)).availability, std::string(kOffline));
+  }
+  for (const UnkeyedBox& unkeyed : keys_.unkeyed) LogUnkeyed(unkeyed);
+}
+
+void MqttBridge::PublishBox(const KeyedBox& keyed) {
+  const BoxTopics topics = TopicsOf(settings_.base, TopicLevelOf(keyed.key));
+  PublishDiscovery(keyed.key, DeviceName(keyed));
+  PublishChanged(topics.availability, std::string(keyed.box.connected ? kOnline : kOffline));
+  if (const std::optional<std::string> state = StatePayload(keyed.box.state)) {
+    PublishChanged(topics.state, *state);
+  }
+  PublishChanged(topics.attributes, AttributesJson(keyed.box));
+}
+
+void MqttBridge::PublishDiscovery(const std::string& key, const std::string& name) {
+  const DiscoveryContext context{settings_.base, settings_.softwareVersion};
+  const std::string& prefix = settings_.discoveryPrefix;
+  PublishChanged(DiscoveryTopic(prefix, "switch", settings_.base, key), SwitchDiscoveryJson(context, key, name));
+  PublishChanged(DiscoveryTopic(prefix, "button", settings_.base, key), ButtonDiscoveryJson(context, key, name));
+}
+
+void MqttBridge::PublishChanged(const std::string& topic, const std::string& payload) {
+  const auto known = published_.find(topic);
+  if (known != published_.end() && known->second == payload) return;
+  if (publisher_.Publish(topic, payload, true)) published_[topic] = payload;
+}
+
+void MqttBridge::LogUnkeyed(const UnkeyedBox& unkeyed) {
+  const std::string slot = std::to_string(unkeyed.box.index) + (unkeyed.box.connected ? "" : " (gone)");
+  const std::string line = settings_.peer + ": the box at index " + slot + " has no topics (" + unkeyed.why +
+                           "); its state is " + StateText(unkeyed.box.state);
+  std::string& last = unkeyedLog_[slot];
+  if (last == line) return;
+  last = line;
+  log_.Write(line);
+}
+
+const KeyedBox* MqttBridge::KeyedByLevel(const std::string& level) const {
+  for (const KeyedBox& keyed : keys_.keyed) {
+    if (TopicLevelOf(keyed.key) == level) return &keyed;
+  }
+  return nullptr;
+}
+
+}  // namespace kelvo::mqtt

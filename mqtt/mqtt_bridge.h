@@ -1,0 +1,74 @@
+#pragma once
+// What the MQTT face does, apart from the network: it turns the boxes into
+// retained topics and Home Assistant discovery, and remote commands into
+// BoxControl calls. One thread calls it (the face's worker); it publishes
+// through `Publisher` and never waits for the broker.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "mqtt/box_roster.h"
+#include "mqtt/topic_names.h"
+#include "service/action_log.h"
+#include "service/box_control.h"
+
+namespace kelvo::mqtt {
+
+class Publisher {
+ public:
+  virtual ~Publisher() = default;
+  // Queues one message with QoS 1. False when the client cannot take it now
+  // (not connected); everything is published again on the next connect.
+  virtual bool Publish(const std::string& topic, const std::string& payload, bool retain) = 0;
+};
+
+struct BridgeSettings {
+  std::string base;             // the base topic, already resolved
+  std::string discoveryPrefix;  // "homeassistant" by default
+  std::string softwareVersion;
+  std::string peer;             // how the log names the broker, "mqtt 127.0.0.1:1883"
+};
+
+class MqttBridge {
+ public:
+  MqttBridge(service::BoxControl& boxes, BridgeSettings settings, service::ActionLog& log,
+             Publisher& publisher);
+
+  // Takes the service's list as the starting picture.
+  void Start();
+  // Connected (again): the service's status, every box's discovery, state,
+  // availability and attributes, including boxes that are gone.
+  void Connected();
+  // A box changed (on the worker thread, after the device thread handed it over).
+  void BoxChanged(const service::BoxEvent& event);
+  // A message on a subscribed topic: a command, Home Assistant's status, or
+  // a retained availability of a box this service no longer knows.
+  void Message(const std::string& topic, std::string_view payload, bool retained);
+
+  // The topics published so far with their payload (for tests and the log).
+  const std::map<std::string, std::string>& Published() const { return published_; }
+
+ private:
+  void Command(const std::string& topic, const CommandTopic& command, std::string_view payload);
+  void Refuse(const std::string& level, const std::string& what, const std::string& why);
+  void Answered(const std::string& level, const std::string& what, const service::Outcome& outcome);
+  // Publishes what differs from what the broker was last given.
+  void Reconcile();
+  void PublishBox(const KeyedBox& keyed);
+  void PublishDiscovery(const std::string& key, const std::string& name);
+  void PublishChanged(const std::string& topic, const std::string& payload);
+  void LogUnkeyed(const UnkeyedBox& unkeyed);
+  const KeyedBox* KeyedByLevel(const std::string& level) const;
+
+  service::BoxControl& boxes_;
+  BridgeSettings settings_;
+  service::ActionLog& log_;
+  Publisher& publisher_;
+  BoxRoster roster_;
+  BoxKeys keys_;
+  std::map<std::string, std::string> published_;   // retained topic -> payload given
+  std::map<std::string, std::string> everKeyed_;   // key -> device name, for boxes gone since
+  std::map<std::string, std::string> unkeyedLog_;  // what was last logged of a box without topics
+};
+
+}  // namespace kelvo::mqtt

@@ -1,0 +1,82 @@
+#pragma once
+// The service on MQTT: every box as retained topics under the base topic,
+// with Home Assistant's discovery, and commands from the broker. Nothing runs
+// without a broker configured; a broker that is down, or goes away, never
+// stops the service: the face keeps trying (1 s, doubling to 60 s) and
+// publishes everything again once it is back.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/clock.h"
+#include "mqtt/mqtt_settings.h"
+#include "service/action_log.h"
+#include "service/box_control.h"
+
+namespace kelvo::mqtt {
+
+class MqttBridge;
+class MosquittoClient;
+class ClientPublisher;
+
+class MqttFace {
+ public:
+  MqttFace(service::BoxControl& boxes, MqttSettings settings, service::ActionLog& log, Clock& clock);
+  ~MqttFace();  // stops
+  MqttFace(const MqttFace&) = delete;
+  MqttFace& operator=(const MqttFace&) = delete;
+
+  // Starts connecting (in the background) and serving. "" on success, also
+  // when the broker cannot be reached now; else the reason the settings
+  // cannot be used (a topic, the credentials file, the TLS files). Without
+  // a broker host, starts nothing and returns "".
+  std::string Start();
+  // Publishes the service's status "offline" (a clean stop sends no last
+  // will), disconnects and ends the face's threads. Boxes stay as they are.
+  void Stop();
+
+ private:
+  class Listener final : public service::BoxListener {
+   public:
+    explicit Listener(MqttFace& face) : face_(face) {}
+    void OnBoxEvent(const service::BoxEvent& event) override;
+
+   private:
+    MqttFace& face_;
+  };
+
+  // Hands work to the face's worker thread; never blocks for long, so the
+  // device thread's listener and the network thread may call it.
+  void Post(std::function<void()> job);
+  void Work();
+  void Subscribe();
+
+  service::BoxControl& boxes_;
+  MqttSettings settings_;
+  service::ActionLog& log_;
+  Clock& clock_;
+  Listener listener_{*this};
+  std::unique_ptr<MosquittoClient> client_;
+  std::unique_ptr<ClientPublisher> publisher_;
+  std::unique_ptr<MqttBridge> bridge_;
+  bool listening_ = false;
+
+  std::mutex mutex_;  // guards the queue and the flag
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+// For `kelvousbd --forget ID`: removes the box with that id (as its
+// attributes show it) from Home Assistant and from the broker: empty retained
+// discovery configs and topics. Waits at most about 15 s. Returns "" or what
+// failed.
+std::string ForgetBox(const MqttSettings& settings, std::string_view id);
+
+}  // namespace kelvo::mqtt
