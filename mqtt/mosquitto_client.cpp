@@ -39,10 +39,6 @@ MosquittoClient::~MosquittoClient() {
   if (client_ != nullptr) mosquitto_destroy(client_);
 }
 
-std::string MosquittoClient::Peer() const {
-  return options_.host + ":" + std::to_string(options_.port);
-}
-
 void MosquittoClient::Log(std::string_view line) const {
   if (events_.log) events_.log(line);
 }
@@ -115,8 +111,8 @@ void MosquittoClient::Run() {
     }
     if (reason.empty()) reason = LibraryError(result, savedErrno);
     const std::uint32_t delayMs = backoff.Next();
-    Log(std::string(wasAccepted ? "lost the broker at " : "cannot connect to the broker at ") + Peer() + " (" +
-        reason + "); trying again in " + std::to_string(delayMs / 1000) + " s");
+    Log(std::string(wasAccepted ? "lost the broker (" : "cannot connect to the broker (") + reason +
+        "); trying again in " + std::to_string(delayMs / 1000) + " s");
     WaitBeforeRetry(delayMs);
   }
   connected_ = false;
@@ -166,7 +162,7 @@ void MosquittoClient::OnConnect(mosquitto*, void* self, int result) {
   if (result != 0) {
     std::string reason = mosquitto_connack_string(result);
     if (result == 4 || result == 5) reason += "; check the user and password in the --mqtt-credentials file";
-    client.Log("the broker at " + client.Peer() + " refused the connection: " + reason);
+    client.Log("the broker refused the connection: " + reason);
     std::lock_guard lock(client.mutex_);
     client.refusal_ = "refused: " + reason;
     return;
@@ -177,7 +173,7 @@ void MosquittoClient::OnConnect(mosquitto*, void* self, int result) {
     client.acceptedSinceFailure_ = true;
   }
   client.changed_.notify_all();
-  client.Log("connected to the broker at " + client.Peer());
+  client.Log("connected to the broker");
   if (client.events_.connected) client.events_.connected();
 }
 

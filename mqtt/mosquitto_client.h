@@ -43,7 +43,8 @@ struct ClientEvents {
   // The broker accepted the connection (again): subscribe here.
   std::function<void()> connected;
   std::function<void(const std::string& topic, std::string payload, bool retained)> message;
-  // A line for the log: connection news and the library's errors.
+  // A line for the log: connection news and the library's errors (the
+  // caller names the broker).
   std::function<void(std::string_view line)> log;
 };
 
@@ -84,7 +85,6 @@ class MosquittoClient {
   void Run();
   void WaitBeforeRetry(std::uint32_t ms);
   void Log(std::string_view line) const;
-  std::string Peer() const;
 
   ClientOptions options_;
   ClientEvents events_;

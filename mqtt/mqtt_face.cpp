@@ -26,7 +26,7 @@ class ClientPublisher final : public Publisher {
 namespace {
 
 constexpr std::chrono::milliseconds kGoodbyeWait{2000};
-constexpr std::chrono::milliseconds kForgetConnectWait{10000};
+constexpr std::chrono::milliseconds kForgetConnectWait{5000};
 constexpr std::chrono::milliseconds kForgetAcknowledgeWait{5000};
 
 std::string PeerOf(const MqttSettings& settings) {
@@ -52,7 +52,7 @@ std::string ClientOptionsOf(const MqttSettings& settings, ClientOptions& options
 }
 
 // The wall clock's pace for the waits of `--forget`, which has no service clock.
-class SteadyClock final : public Clock {
+class PlainClock final : public Clock {
  public:
   std::uint64_t NowMs() const override {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -180,13 +180,13 @@ std::string ForgetBox(const MqttSettings& given, std::string_view id) {
     std::lock_guard lock(*lineMutex);
     *lastLine = line;
   };
-  SteadyClock clock;
+  PlainClock clock;
   MosquittoClient client(std::move(options), std::move(events), clock);
   if (std::string why = client.Start(); !why.empty()) return why;
   if (!client.WaitUntilConnected(kForgetConnectWait)) {
     client.Stop();
     std::lock_guard lock(*lineMutex);
-    return "cannot reach the broker at " + PeerOf(settings) + " within 10 s" +
+    return "cannot reach the broker at " + PeerOf(settings) + " within 5 s" +
            (lastLine->empty() ? std::string() : " (" + *lastLine + ")");
   }
   const BoxTopics topics = TopicsOf(settings.baseTopic, TopicLevelOf(id));

@@ -75,7 +75,7 @@ class MqttFace {
 
 // For `kelvousbd --forget ID`: removes the box with that id (as its
 // attributes show it) from Home Assistant and from the broker: empty retained
-// discovery configs and topics. Waits at most about 15 s. Returns "" or what
+// discovery configs and topics. Waits at most about 10 s. Returns "" or what
 // failed.
 std::string ForgetBox(const MqttSettings& settings, std::string_view id);
 

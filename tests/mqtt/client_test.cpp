@@ -49,7 +49,7 @@ TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterGrowingWaits) {
   EXPECT_FALSE(client.IsConnected());
 
   std::vector<int> announced;
-  const std::regex again("cannot connect to the broker at 127\\.0\\.0\\.1:[0-9]+ \\((.+)\\); trying again in ([0-9]+) s");
+  const std::regex again("cannot connect to the broker \\((.+)\\); trying again in ([0-9]+) s");
   for (const std::string& line : log.Lines()) {
     std::smatch match;
     if (std::regex_search(line, match, again)) {
