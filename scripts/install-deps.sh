@@ -20,6 +20,7 @@ packages=(
   libcpp-httplib-dev libssl-dev nlohmann-json3-dev  # the service's HTTP face (HTTP/TLS server, JSON)
   libsystemd-dev                                 # the service tells systemd when it is ready (sd_notify)
   libmosquitto-dev mosquitto mosquitto-clients   # the service on MQTT, and a real broker for its tests
+  openssl                                        # the MQTT tests' CA and broker certificate
   chromium chromium-driver python3-selenium      # the service's web page, tested in a real browser
   curl                                           # the service's tests and the README's examples
   qemu-system-x86 busybox-static cpio            # the real kernel's HID stack, booted under QEMU for tests
