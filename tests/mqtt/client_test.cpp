@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <numeric>
 #include <regex>
 
@@ -30,7 +31,14 @@ int ClosedPort() {
   return ntohs(address.sin_port);
 }
 
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
 TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterGrowingWaits) {
+  const int descriptorsBefore = OpenDescriptors();
   VirtualClock clock;
   MemoryLog log;
   ClientOptions options;
@@ -42,11 +50,14 @@ TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterGrowingWaits) {
   MosquittoClient client(options, events, clock);
   ASSERT_EQ(client.Start(), "");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (log.CountContaining("trying again") < 9 && std::chrono::steady_clock::now() < deadline) {
+  while (log.CountContaining("trying again") < 30 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   client.Stop();
   EXPECT_FALSE(client.IsConnected());
+  // Thirty attempts and more on the virtual clock leave no socket behind (the
+  // library keeps a socket pair of its own for the client's life).
+  EXPECT_LE(OpenDescriptors(), descriptorsBefore + 3);
 
   std::vector<int> announced;
   const std::regex again("cannot connect to the broker \\((.+)\\); trying again in ([0-9]+) s");
@@ -57,14 +68,17 @@ TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterGrowingWaits) {
       EXPECT_NE(match[1].str().find("refused"), std::string::npos) << line;
     }
   }
-  ASSERT_GE(announced.size(), 9u) << "the client stopped trying";
+  ASSERT_GE(announced.size(), 30u) << "the client stopped trying";
   EXPECT_EQ(std::vector<int>(announced.begin(), announced.begin() + 9),
             (std::vector<int>{1, 2, 4, 8, 16, 32, 60, 60, 60}));
-  // The waits really were made, on the clock passed in: at least the first
-  // eight whole ones (the ninth may have been cut short by Stop).
+  for (std::size_t i = 6; i < announced.size(); ++i) EXPECT_EQ(announced[i], 60) << i;
+  // The waits really were made, on the clock passed in: every announced one
+  // whole, except the last, which Stop may have cut short.
   const std::uint64_t slept = std::accumulate(clock.Sleeps().begin(), clock.Sleeps().end(), std::uint64_t{0});
-  EXPECT_GE(slept, (1 + 2 + 4 + 8 + 16 + 32 + 60 + 60) * 1000u);
-  EXPECT_LE(slept, (1 + 2 + 4 + 8 + 16 + 32 + 60 + 60 + 60) * 1000u * (announced.size() > 9 ? 10 : 1));
+  const std::uint64_t announcedMs = 1000u * static_cast<std::uint64_t>(
+                                                std::accumulate(announced.begin(), announced.end(), 0));
+  EXPECT_GE(slept, announcedMs - 1000u * static_cast<std::uint64_t>(announced.back()));
+  EXPECT_LE(slept, announcedMs);
 }
 
 TEST(MosquittoClient, OptionsThatCannotWorkAreRefusedAtStart) {
