@@ -1,0 +1,57 @@
+// kelvousbd's entry: the stop signals are blocked before any thread starts,
+// the settings decided, the access library beside the executable loaded,
+// and the service run until SIGTERM or SIGINT.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/linux/access_library.h"
+#include "daemon/descriptor_log.h"
+#include "daemon/prepare_run.h"
+#include "daemon/serve.h"
+#include "daemon/stop_signals.h"
+#include "os/linux/shared_library.h"
+#include "os/linux/steady_clock.h"
+#include "text/utf.h"
+
+namespace {
+
+using namespace kelvo;
+using namespace kelvo::daemon;
+
+std::string LibraryFailureText(const LibraryLoadFailure& failure) {
+  std::string text = "the access library " + Utf16ToUtf8(failure.file);
+  text += failure.function.empty() ? " cannot be loaded" : " lacks the function " + failure.function;
+  return text + " (" + failure.reason + "); install it beside kelvousbd";
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  PreparedRun run = PrepareRun(arguments, DefaultFiles{});
+  std::fputs(run.output.c_str(), stdout);
+  std::fputs(run.errors.c_str(), stderr);
+  if (!run.start) return run.exitCode;
+  DescriptorLog log(STDERR_FILENO);
+  if (run.action == Invocation::Action::kForget) {
+    // The broker's face brings ForgetBox (mqtt/mqtt_face.h); it is wired here.
+    log.Write("--forget: this build has no broker's face");
+    return kExitStartFailed;
+  }
+  LibraryLoadResult library = LoadAccessLibraryFrom(ExecutableFolder());
+  if (const auto* failure = std::get_if<LibraryLoadFailure>(&library)) {
+    log.Write(LibraryFailureText(*failure));
+    return kExitLibraryMissing;
+  }
+  SystemdManager manager;
+  SteadyClock clock;
+  return Serve(*run.start, ServeParts{*std::get<std::unique_ptr<SimpleIo>>(library), log, manager, clock,
+                                      WaitForStopSignal});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BlockStopSignals();
+  return Run(std::vector<std::string>(argv + 1, argv + argc));
+}

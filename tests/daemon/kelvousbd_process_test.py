@@ -1,0 +1,593 @@
+#!/usr/bin/env python3
+"""kelvousbd as a process against the simulated boxes, through real HTTP
+clients (Python's http.client and curl), with kelvousb-c and simpleio-sim
+as the other processes on the same bus.
+
+Every daemon runs in a process group of its own and is ended in tearDown,
+also when a test fails; every wait is bounded.
+
+Environment: KELVO_BIN_DIR, the build's bin folder (kelvousbd,
+kelvousb-c, simpleio-sim and the simulated libSimpleIO-UM.so side by side).
+"""
+import http.client
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+BIN = os.environ.get("KELVO_BIN_DIR", "")
+DAEMON = os.path.join(BIN, "kelvousbd")
+TOKEN = "0123456789abcdef0123456789abcdef"
+
+
+def box_path(name, suffix=""):
+    return "/api/v1/boxes/" + urllib.parse.quote(name, safe="") + suffix
+
+
+class Response:
+    def __init__(self, status, headers, body):
+        self.status = status
+        self.headers = headers
+        self.body = body
+
+    def json(self):
+        return json.loads(self.body.decode("utf-8"))
+
+    def __repr__(self):
+        return "%d %s" % (self.status, self.body[:300])
+
+
+class Daemon:
+    """One kelvousbd process; its stderr is collected on a thread."""
+
+    def __init__(self, args, env, cwd, program=DAEMON):
+        self.lines = []
+        self._lock = threading.Lock()
+        self.process = subprocess.Popen(
+            [program] + args, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for raw in self.process.stderr:
+            with self._lock:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def log(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_for_line(self, pattern, timeout=10.0):
+        """The first match of `pattern` in the log, waiting at most `timeout` s."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for line in self.log():
+                match = re.search(pattern, line)
+                if match:
+                    return match
+            if self.process.poll() is not None:
+                time.sleep(0.1)  # the reader may still hold the last lines
+                for line in self.log():
+                    match = re.search(pattern, line)
+                    if match:
+                        return match
+                raise AssertionError("kelvousbd ended (%s) before logging %r:\n%s"
+                                     % (self.process.returncode, pattern, "\n".join(self.log())))
+            time.sleep(0.02)
+        raise AssertionError("no %r in kelvousbd's log within %s s:\n%s"
+                             % (pattern, timeout, "\n".join(self.log())))
+
+    def stop(self, sig=signal.SIGTERM, timeout=15.0):
+        """Sends `sig` and returns the exit code; kills the group if it hangs."""
+        if self.process.poll() is None:
+            self.process.send_signal(sig)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(5)
+            raise AssertionError("kelvousbd did not stop within %s s after %s" % (timeout, sig))
+        finally:
+            self._reader.join(5)
+
+    def kill(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait(5)
+
+
+class EventStream:
+    """A client of /api/v1/events that reads (event, data) pairs."""
+
+    def __init__(self, port, headers):
+        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        self.connection.request("GET", "/api/v1/events", headers=dict(headers, Accept="text/event-stream"))
+        self.response = self.connection.getresponse()
+
+    def next(self, timeout=10.0):
+        """The next event as (name, data), or None when none comes in time."""
+        self.connection.sock.settimeout(timeout)
+        name, data = "message", []
+        try:
+            while True:
+                line = self.response.fp.readline()
+                if not line:
+                    return None
+                line = line.decode("utf-8").rstrip("\r\n")
+                if line == "":
+                    if data:
+                        return name, json.loads("\n".join(data))
+                    name = "message"
+                    continue
+                if line.startswith(":"):
+                    continue
+                field, _, value = line.partition(":")
+                value = value[1:] if value.startswith(" ") else value
+                if field == "event":
+                    name = value
+                elif field == "data":
+                    data.append(value)
+        except socket.timeout:
+            return None
+
+    def wait_for(self, predicate, timeout=10.0):
+        """Events up to and including the first that `predicate` holds for."""
+        deadline = time.monotonic() + timeout
+        seen = []
+        while time.monotonic() < deadline:
+            event = self.next(max(0.05, deadline - time.monotonic()))
+            if event is None:
+                break
+            seen.append(event)
+            if predicate(*event):
+                return seen
+        raise AssertionError("no such event within %s s; seen: %r" % (timeout, seen))
+
+    def close(self):
+        self.connection.close()
+
+
+class DaemonTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="kelvousbd-test-")
+        self.env = dict(os.environ, SIMPLEIO_SIM_BUS=os.path.join(self.dir, "bus"))
+        self.env.pop("NOTIFY_SOCKET", None)
+        self.env.pop("WATCHDOG_USEC", None)
+        self.config = os.path.join(self.dir, "kelvousbd.conf")
+        with open(self.config, "w") as f:
+            f.write("# empty: the tests give every setting on the command line\n")
+        self.daemons = []
+        self.closers = []
+        self.sim("reset")
+
+    def tearDown(self):
+        for close in self.closers:
+            close()
+        for daemon in self.daemons:
+            daemon.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # --- the other processes on the bus ---
+    def sim(self, *args):
+        result = subprocess.run([os.path.join(BIN, "simpleio-sim")] + list(args), env=self.env,
+                                capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.decode("utf-8")
+
+    def kelvo(self, *args):
+        return subprocess.run([os.path.join(BIN, "kelvousb-c")] + list(args), env=self.env,
+                              capture_output=True, timeout=30).returncode
+
+    def pins(self, index):
+        return self.sim("pins", str(index)).strip()
+
+    def calls(self):
+        """The journal's library calls, without their times."""
+        return [line.split(" ", 1)[1] for line in self.sim("journal").splitlines() if " " in line]
+
+    def write_token(self, token=TOKEN, mode=0o640):
+        path = os.path.join(self.dir, "token")
+        with open(path, "w") as f:
+            f.write(token + "\n")
+        os.chmod(path, mode)
+        return path
+
+    # --- kelvousbd ---
+    def start(self, *args, token=False, listen=("127.0.0.1",), env=None):
+        """Starts kelvousbd on a free port and waits until it serves."""
+        arguments = ["--config", self.config, "--port", "0", "--poll-ms", "200"]
+        for address in listen:
+            arguments += ["--listen", address]
+        arguments += ["--token-file", self.write_token()] if token else ["--no-token"]
+        daemon = Daemon(arguments + list(args), env or self.env, self.dir)
+        self.daemons.append(daemon)
+        self.port = int(daemon.wait_for_line(r"^listening on http://[^ ]+:(\d+)").group(1))
+        self.token = TOKEN if token else None
+        return daemon
+
+    def run_daemon(self, *args, timeout=20):
+        """kelvousbd run to its end: (exit code, stdout, stderr)."""
+        result = subprocess.run([DAEMON] + list(args), env=self.env, cwd=self.dir, capture_output=True,
+                                timeout=timeout)
+        return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
+
+    def auth(self):
+        return {"Authorization": "Bearer " + self.token} if self.token else {}
+
+    def request(self, method, path, body=None, headers=None, auth=True, port=None):
+        connection = http.client.HTTPConnection("127.0.0.1", port or self.port, timeout=20)
+        try:
+            all_headers = {"Accept": "application/json"}
+            if auth:
+                all_headers.update(self.auth())
+            if isinstance(body, (dict, list)):
+                body = json.dumps(body).encode("utf-8")
+                all_headers["Content-Type"] = "application/json"
+            all_headers.update(headers or {})
+            connection.request(method, path, body=body, headers=all_headers)
+            response = connection.getresponse()
+            return Response(response.status, dict(response.getheaders()), response.read())
+        finally:
+            connection.close()
+
+    def events(self):
+        stream = EventStream(self.port, self.auth())
+        self.closers.append(stream.close)
+        return stream
+
+    def box(self, name):
+        response = self.request("GET", box_path(name))
+        self.assertEqual(response.status, 200, response)
+        return response.json()
+
+    def wait_until(self, condition, timeout=10.0, what="the condition"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        self.fail("%s did not hold within %s s" % (what, timeout))
+
+    def listed(self):
+        response = self.request("GET", "/api/v1/boxes")
+        self.assertEqual(response.status, 200, response)
+        return response.json()
+
+
+class StartAndStop(DaemonTest):
+    def test_start_and_stop_never_switch_a_box(self):
+        self.sim("add", "Büro-KL3")
+        self.sim("add", "Lager")
+        self.assertEqual(self.kelvo("Büro-KL3", "ON"), 11)
+        before = len(self.calls())
+        daemon = self.start()
+        self.wait_until(lambda: len(self.listed()) == 2, what="both boxes listed")
+        time.sleep(0.5)  # a few polls
+        self.assertEqual(daemon.stop(), 0)
+        new_calls = self.calls()[before:]
+        self.assertTrue(any(call.startswith("ReadEEPROM") for call in new_calls), new_calls)
+        self.assertFalse([c for c in new_calls if c.split("(")[0] in ("SetPin", "ClearPin", "WriteEEPROM")],
+                         new_calls)
+        self.assertEqual(self.pins(0), "1 0")
+        self.assertEqual(self.pins(1), "0 0")
+
+    def test_sigint_and_sigterm_stop_it_with_zero(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            daemon = self.start()
+            self.assertEqual(daemon.stop(sig), 0)
+            self.assertIn("stopping on " + sig.name, daemon.log())
+            self.assertEqual(daemon.log()[-1], "stopped")
+
+    def test_it_keeps_running_while_boxes_come_and_go(self):
+        self.start()
+        stream = self.events()
+        name, boxes = stream.next()
+        self.assertEqual((name, boxes), ("boxes", []))
+        self.sim("add", "Neu")
+        arrived = stream.wait_for(lambda n, d: n == "arrived")[-1][1]
+        self.assertEqual(arrived["alias"], "Neu")
+        self.assertEqual([b["alias"] for b in self.listed()], ["Neu"])
+        self.sim("remove", "0")
+        stream.wait_for(lambda n, d: n == "removed" and d["alias"] == "Neu")
+        self.wait_until(lambda: self.listed() == [], what="the removed box dropped from the list")
+
+    def test_service_manager_hears_ready_watchdog_and_stopping(self):
+        path = os.path.join(self.dir, "notify")
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.closers.append(sock.close)
+        sock.bind(path)
+        sock.settimeout(10)
+        env = dict(self.env, NOTIFY_SOCKET=path, WATCHDOG_USEC="400000")
+        daemon = self.start(env=env)
+        messages = []
+        deadline = time.monotonic() + 10
+        while messages.count("WATCHDOG=1") < 3 and time.monotonic() < deadline:
+            messages.append(sock.recv(4096).decode())
+        ready = [m for m in messages if m.startswith("READY=1")]
+        self.assertEqual(len(ready), 1, messages)
+        self.assertIn("STATUS=listening on http://127.0.0.1:%d" % self.port, ready[0])
+        self.assertGreaterEqual(messages.count("WATCHDOG=1"), 3, messages)
+        self.assertEqual(daemon.stop(), 0)
+        rest = []
+        sock.settimeout(0.5)
+        try:
+            while True:
+                rest.append(sock.recv(4096).decode())
+        except socket.timeout:
+            pass
+        self.assertIn("STOPPING=1\nSTATUS=stopping", rest)
+
+
+class ExitCodes(DaemonTest):
+    def test_help_version_and_usage(self):
+        code, out, err = self.run_daemon("--help")
+        self.assertEqual((code, err), (0, ""))
+        self.assertIn("Usage: kelvousbd", out)
+        self.assertIn("--token-file FILE", out)
+        code, out, err = self.run_daemon("-h")
+        self.assertEqual(code, 0)
+        self.assertIn("Usage: kelvousbd", out)
+        code, out, err = self.run_daemon("--version")
+        self.assertEqual((code, err), (0, ""))
+        self.assertRegex(out, r"^kelvousbd \d+\.\d+\.\d+\.\d+\n")
+        code, out, err = self.run_daemon("--frob")
+        self.assertEqual((code, out), (2, ""))
+        self.assertTrue(err.startswith("kelvousbd: there is no option --frob\nUsage: kelvousbd"), err)
+
+    def test_start_up_errors_name_the_option_or_the_line(self):
+        with open(self.config, "w") as f:
+            f.write("# line 1\nport = 99999\n")
+        code, out, err = self.run_daemon("--config", self.config)
+        self.assertEqual(code, 1)
+        self.assertIn(self.config + " line 2: port \"99999\" is not a port number", err)
+        code, out, err = self.run_daemon("--config", self.config, "--port", "4381", "--poll-ms", "5")
+        self.assertEqual(code, 1)
+        self.assertIn("--poll-ms: poll-ms \"5\" is not a poll interval", err)
+
+    def test_a_non_loopback_address_without_a_token_is_refused_at_start(self):
+        for extra in ([], ["--no-token"]):
+            code, out, err = self.run_daemon("--config", self.config, "--listen", "0.0.0.0", "--port", "0", *extra)
+            self.assertEqual(code, 1, err)
+            self.assertRegex(err, r"0\.0\.0\.0 (needs a token|is none)")
+
+    def test_a_world_readable_token_file_is_refused_with_the_mend(self):
+        path = self.write_token(mode=0o644)
+        code, out, err = self.run_daemon("--config", self.config, "--port", "0", "--token-file", path)
+        self.assertEqual(code, 1)
+        self.assertIn("chmod o-rw " + path, err)
+
+    def test_without_the_access_library_it_ends_with_30(self):
+        alone = os.path.join(self.dir, "alone")
+        os.mkdir(alone)
+        shutil.copy(DAEMON, alone)
+        result = subprocess.run([os.path.join(alone, "kelvousbd"), "--config", self.config, "--no-token",
+                                 "--port", "0"], env=self.env, capture_output=True, timeout=20)
+        self.assertEqual(result.returncode, 30)
+        self.assertIn(os.path.join(alone, "libSimpleIO-UM.so"), result.stderr.decode())
+
+    def test_a_port_in_use_is_a_start_up_failure(self):
+        self.start()
+        code, out, err = self.run_daemon("--config", self.config, "--no-token", "--listen", "127.0.0.1",
+                                         "--port", str(self.port))
+        self.assertEqual(code, 1, err)
+        self.assertIn("cannot serve HTTP", err)
+
+
+class Endpoints(DaemonTest):
+    def setUp(self):
+        super().setUp()
+        self.sim("add", "Büro-KL3")
+        self.sim("add", "Lager")
+        self.start()
+        self.wait_until(lambda: len(self.listed()) == 2, what="both boxes listed")
+
+    def test_list_and_one_box(self):
+        boxes = self.listed()
+        self.assertEqual([b["alias"] for b in boxes], ["Büro-KL3", "Lager"])
+        for index, box in enumerate(boxes):
+            self.assertEqual(box["index"], index)
+            self.assertEqual(box["state"], "off")
+            self.assertTrue(box["valid"])
+            self.assertTrue(box["connected"])
+            self.assertFalse(box["resetting"])
+            self.assertIn("last_changed", box)
+        self.assertEqual(self.box("Büro-KL3")["index"], 0)
+        self.assertEqual(self.request("GET", "/healthz", auth=False).status, 200)
+        openapi = self.request("GET", "/api/v1/openapi.json").json()
+        self.assertTrue(openapi["openapi"].startswith("3."))
+
+    def test_switch_reads_the_state_back_from_the_pins(self):
+        response = self.request("PUT", box_path("Büro-KL3", "/state"), {"state": "on"})
+        self.assertEqual(response.status, 200, response)
+        self.assertEqual(response.json()["state"], "on")
+        self.assertEqual(self.pins(0), "1 0")
+        # A box whose pins read otherwise is answered as the pins read, not as asked.
+        self.sim("set", "1", "pin3=0", "pin4=1")
+        response = self.request("PUT", box_path("Lager", "/state"), {"state": "on"})
+        self.assertEqual(response.json()["state"], "off", response)
+        self.sim("set", "1", "pin3=-", "pin4=-")
+        self.assertEqual(self.request("GET", box_path("Büro-KL3", "/state")).json()["state"], "on")
+        response = self.request("PUT", box_path("Büro-KL3", "/state"), {"state": "off"})
+        self.assertEqual(response.json()["state"], "off")
+        self.assertEqual(self.pins(0), "0 0")
+
+    def test_labgrid_rest_driver_protocol(self):
+        plain = {"Accept": "*/*"}
+        put = self.request("PUT", box_path("Lager", "/state"), b"1", headers=plain)
+        self.assertEqual(put.status // 100, 2, put)
+        self.assertEqual(self.pins(1), "1 0")
+        get = self.request("GET", box_path("Lager", "/state"), headers=plain)
+        self.assertEqual((get.status, get.body.strip()), (200, b"1"))
+        self.assertTrue(get.headers["Content-Type"].startswith("text/plain"), get.headers)
+        put = self.request("PUT", box_path("Lager", "/state"), b"0",
+                           headers={"Accept": "*/*", "Content-Type": "text/plain"})
+        self.assertEqual(put.status // 100, 2, put)
+        self.assertEqual(self.pins(1), "0 0")
+        self.assertEqual(self.request("GET", box_path("Lager", "/state"), headers=plain).body.strip(), b"0")
+        self.assertEqual(self.request("PUT", box_path("Lager", "/state"), b"2", headers=plain).status, 400)
+
+    def test_all_on_staggers_and_all_off(self):
+        before = len(self.sim("journal").splitlines())
+        response = self.request("POST", "/api/v1/all/on")
+        self.assertEqual(response.status, 200, response)
+        self.assertEqual((self.pins(0), self.pins(1)), ("1 0", "1 0"))
+        times = [int(line.split(" ")[0]) for line in self.sim("journal").splitlines()[before:]
+                 if "SetPin(3)" in line]
+        self.assertEqual(len(times), 2)
+        self.assertGreaterEqual(times[1] - times[0], 200)
+        self.assertEqual(self.request("POST", "/api/v1/all/off").status, 200)
+        self.assertEqual((self.pins(0), self.pins(1)), ("0 0", "0 0"))
+
+    def test_alias_rules_and_ambiguous_names(self):
+        response = self.request("PUT", box_path("Lager", "/alias"), {"alias": "Büro-KL3"})
+        self.assertEqual(response.status, 200, response)
+        ambiguous = self.request("GET", box_path("Büro-KL3"))
+        self.assertEqual(ambiguous.status, 409, ambiguous)
+        self.assertEqual(ambiguous.headers["Content-Type"].split(";")[0], "application/problem+json")
+        self.assertEqual(len(ambiguous.json()["boxes"]), 2)
+        eeprom = self.sim("eeprom", "1")
+        for alias in ("Zu lang für einen Alias!", "Ω-Box"):
+            refused = self.request("PUT", box_path("Büro-KL3", "/alias"), {"alias": alias},
+                                   headers={})
+            self.assertIn(refused.status, (409, 422), refused)
+            refused = self.request("PUT", box_path(self.listed()[1]["id"] or "x", "/alias") + "?by=id",
+                                   {"alias": alias})
+            self.assertEqual(refused.status, 422, refused)
+        self.assertEqual(self.sim("eeprom", "1"), eeprom, "nothing written")
+
+    def test_errors(self):
+        self.assertEqual(self.request("GET", "/api/v1/nothing").status, 404)
+        self.assertEqual(self.request("GET", box_path("Keine")).status, 404)
+        self.assertEqual(self.request("DELETE", box_path("Lager")).status, 405)
+        self.assertEqual(self.request("GET", "/api/v1/all/on").status, 405)
+        bad = self.request("PUT", box_path("Lager", "/state"), b"{state",
+                           headers={"Content-Type": "application/json"})
+        self.assertEqual(bad.status, 400, bad)
+        self.assertEqual(bad.headers["Content-Type"].split(";")[0], "application/problem+json")
+        problem = bad.json()
+        for field in ("type", "title", "status", "detail"):
+            self.assertIn(field, problem)
+        huge = self.request("PUT", box_path("Lager", "/alias"), b'{"alias":"' + b"x" * 100000 + b'"}',
+                            headers={"Content-Type": "application/json"})
+        self.assertEqual(huge.status, 413, huge)
+        self.assertEqual(self.pins(1), "0 0")
+
+    def test_reset_held_by_the_service_while_the_client_goes_away(self):
+        self.assertEqual(self.kelvo("Lager", "ON"), 11)
+        request = ("POST %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: 0\r\n"
+                   "Accept: application/json\r\n\r\n" % (box_path("Lager", "/reset"), self.port))
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as client:
+            client.sendall(request.encode())
+        # The client is gone; the box goes off now and on again after 5000 ms.
+        self.wait_until(lambda: self.pins(1) == "0 0", timeout=5, what="the box off")
+        refused = self.request("PUT", box_path("Lager", "/state"), {"state": "on"})
+        self.assertEqual(refused.status, 409, refused)
+        self.assertTrue(self.box("Lager")["resetting"])
+        self.wait_until(lambda: self.pins(1) == "1 0", timeout=9, what="the box on again")
+        journal = self.sim("journal").splitlines()
+        clear = [int(l.split()[0]) for l in journal if "ClearPin(3)" in l][-1]
+        set_ = [int(l.split()[0]) for l in journal if "SetPin(3)" in l][-1]
+        self.assertGreaterEqual(set_ - clear, 5000)
+        self.assertLess(set_ - clear, 6000)
+        self.assertFalse(self.box("Lager")["resetting"])
+
+    def test_reset_answers_at_once_or_after_the_switch_on(self):
+        started = time.monotonic()
+        response = self.request("POST", box_path("Lager", "/reset"))
+        self.assertEqual(response.status, 202, response)
+        self.assertTrue(response.json()["resetting"])
+        self.assertLess(time.monotonic() - started, 2.0)
+        self.wait_until(lambda: not self.box("Lager")["resetting"], timeout=9, what="the reset ended")
+        started = time.monotonic()
+        response = self.request("POST", box_path("Lager", "/reset") + "?wait=true")
+        self.assertEqual(response.status, 200, response)
+        self.assertGreaterEqual(time.monotonic() - started, 4.9)
+        self.assertEqual(response.json()["state"], "on")
+        self.assertEqual(self.pins(1), "1 0")
+
+    def test_a_switch_by_another_process_shows_up_in_the_events(self):
+        stream = self.events()
+        name, boxes = stream.next()
+        self.assertEqual(name, "boxes")
+        self.assertEqual(len(boxes), 2)
+        self.assertEqual(self.kelvo("Büro-KL3", "EIN"), 11)
+        seen = stream.wait_for(lambda n, d: n == "state" and d["alias"] == "Büro-KL3", timeout=5)
+        self.assertEqual(seen[-1][1]["state"], "on")
+
+    def test_no_get_changes_anything(self):
+        before = len(self.calls())
+        for path in ("/api/v1/boxes", box_path("Lager"), box_path("Lager", "/state"), "/api/v1/all/on",
+                     box_path("Lager", "/reset"), "/", "/healthz"):
+            self.request("GET", path)
+        switching = [c for c in self.calls()[before:] if c.split("(")[0] in ("SetPin", "ClearPin", "WriteEEPROM")]
+        self.assertEqual(switching, [])
+
+    def test_every_remote_action_is_one_log_line(self):
+        self.request("PUT", box_path("Lager", "/state"), {"state": "on"})
+        daemon = self.daemons[-1]
+        daemon.wait_for_line(r"PUT .*Lager.*200", timeout=5)
+
+
+class Authentication(DaemonTest):
+    def setUp(self):
+        super().setUp()
+        self.sim("add", "Lager")
+        self.start(token=True)
+
+    def test_no_token_wrong_token_and_the_right_one(self):
+        self.assertEqual(self.request("GET", "/healthz", auth=False).status, 200)
+        self.assertEqual(self.request("GET", "/api/v1/boxes", auth=False).status, 401)
+        wrong = {"Authorization": "Bearer " + "f" * 32}
+        durations = []
+        for _ in range(4):
+            started = time.monotonic()
+            self.assertEqual(self.request("GET", "/api/v1/boxes", headers=wrong, auth=False).status, 401)
+            durations.append(time.monotonic() - started)
+        self.assertGreater(durations[-1], durations[0] + 0.1, durations)
+        self.assertEqual(self.request("PUT", box_path("Lager", "/state"), {"state": "on"}, headers=wrong,
+                                      auth=False).status, 401)
+        self.assertEqual(self.pins(0), "0 0")
+        self.assertEqual(self.request("GET", "/api/v1/boxes").status, 200)
+
+    def test_basic_auth_with_the_token_as_password_as_curl_sends_it(self):
+        if shutil.which("curl") is None:
+            self.skipTest("curl is not installed")
+        url = "http://127.0.0.1:%d%s" % (self.port, box_path("Lager", "/state"))
+        result = subprocess.run(["curl", "-sS", "-f", "-u", ":" + TOKEN, "-X", "PUT", "--data", "1", url],
+                                capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.pins(0), "1 0")
+        result = subprocess.run(["curl", "-sS", "-u", ":" + TOKEN, url], capture_output=True, timeout=30)
+        self.assertEqual(result.stdout.strip(), b"1")
+        result = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-u", ":nope" * 4, url],
+                                capture_output=True, timeout=30)
+        self.assertEqual(result.stdout, b"401")
+
+    def test_a_foreign_host_is_refused(self):
+        refused = self.request("GET", "/api/v1/boxes", headers={"Host": "evil.example:%d" % self.port})
+        self.assertIn(refused.status, (400, 403, 421), refused)
+        self.assertEqual(self.request("GET", "/api/v1/boxes", headers={"Host": "localhost:%d" % self.port}).status,
+                         200)
+
+    def test_it_listens_beyond_loopback_with_a_token(self):
+        daemon = self.start("--host-name", "lab-pc", token=True, listen=("0.0.0.0",))
+        self.assertEqual(self.request("GET", "/api/v1/boxes", headers={"Host": "lab-pc:%d" % self.port}).status,
+                         200)
+        self.assertEqual(daemon.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
