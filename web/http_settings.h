@@ -2,6 +2,7 @@
 // What the HTTP face is told at start: where to listen, how to authenticate,
 // TLS, the names it answers to, and the limits that keep it safe.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ struct HttpSettings {
   int readTimeoutSeconds = 5;
   int writeTimeoutSeconds = 5;
   int maxEventClients = 32;
+  // Threads per listen address for ordinary requests (each event stream
+  // holds one more): the bound on connections served at once.
+  int workerThreads = 8;
+  std::uint32_t eventKeepAliveMs = 15000;   // a comment on an idle event stream
+  std::uint32_t pageSessionMs = 3600000;    // how long the page's event-stream cookie lives
 };
 
 }  // namespace kelvo::web

@@ -1,0 +1,385 @@
+#include "web/http_face.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "web/api_handlers.h"
+#include "web/auth_throttle.h"
+#include "web/authorization.h"
+#include "web/event_hub.h"
+#include "web/host_check.h"
+#include "web/request_target.h"
+#include "web/routes.h"
+#include "web/stream_sessions.h"
+
+namespace kelvo::web {
+namespace {
+
+using HandlerResponse = httplib::Server::HandlerResponse;
+
+constexpr int kKeepAliveSeconds = 2;  // an idle connection holds a thread no longer
+
+// The names a Host header may carry: the listen addresses, localhost, this
+// machine's name and the configured extra names.
+std::vector<std::string> OwnNames(const HttpSettings& settings) {
+  std::vector<std::string> names = settings.listenAddresses;
+  names.insert(names.end(), {"localhost", "localhost.localdomain"});
+  char machine[256] = {};
+  if (gethostname(machine, sizeof machine - 1) == 0 && machine[0] != '\0') names.emplace_back(machine);
+  names.insert(names.end(), settings.hostNames.begin(), settings.hostNames.end());
+  return names;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool HasBody(const httplib::Request& req) {
+  return req.has_header("Transfer-Encoding") ||
+         (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+}
+
+bool IsUnsafeMethod(const std::string& method) {
+  return method != "GET" && method != "HEAD" && method != "OPTIONS";
+}
+
+// The title of a status the library answers by itself.
+const char* TitleOf(int status) {
+  switch (status) {
+    case 400:
+      return "Bad request";
+    case 404:
+      return "Not found";
+    case 413:
+      return "Body too large";
+    case 414:
+      return "Target too long";
+    case 415:
+      return "Unsupported media type";
+    case 416:
+      return "Range not satisfiable";
+    default:
+      return "Request failed";
+  }
+}
+
+const char* ReasonOf(int status) {
+  switch (status) {
+    case 400:
+      return "The request is malformed.";
+    case 404:
+      return "Nothing lives at this path. The API is under /api/v1 (GET /api/v1/openapi.json describes it).";
+    case 405:
+      return "This resource does not take that method; the Allow header lists the ones it takes.";
+    case 413:
+      return "The request body is larger than the service takes.";
+    case 414:
+      return "The request target is too long.";
+    case 415:
+      return "The request's content type or encoding is not taken.";
+    case 416:
+      return "Ranges are not served.";
+    default:
+      return "The request failed.";
+  }
+}
+
+}  // namespace
+
+class HttpFace::Impl {
+ public:
+  Impl(service::BoxControl& boxes, HttpSettings settings, service::ActionLog& log, Clock& clock)
+      : boxes_(boxes),
+        settings_(std::move(settings)),
+        log_(log),
+        clock_(clock),
+        throttle_(clock),
+        hosts_(OwnNames(settings_)),
+        hub_(boxes, clock, settings_.maxEventClients, settings_.eventKeepAliveMs),
+        sessions_(clock, settings_.pageSessionMs),
+        handlers_(boxes, log, hub_, sessions_, settings_) {}
+
+  ~Impl() { Stop(); }
+
+  std::string Start();
+  int Port() const { return port_; }
+  void Stop();
+
+ private:
+  std::string MakeServer(const std::string& address);
+  void Configure(httplib::Server& server);
+  HandlerResponse Gate(const httplib::Request& req, httplib::Response& res);
+  bool Authorized(const httplib::Request& req, const Route* route, httplib::Response& res);
+  void Dispatch(const httplib::Request& req, httplib::Response& res);
+  HandlerResponse Refuse(const httplib::Request& req, httplib::Response& res, const Problem& problem, bool log);
+
+  service::BoxControl& boxes_;
+  HttpSettings settings_;
+  service::ActionLog& log_;
+  Clock& clock_;
+  AuthThrottle throttle_;
+  HostAllowList hosts_;
+  EventHub hub_;
+  StreamSessions sessions_;
+  ApiHandlers handlers_;
+
+  std::mutex lifecycle_;
+  std::vector<std::unique_ptr<httplib::Server>> servers_;
+  std::vector<std::thread> threads_;
+  int port_ = 0;
+};
+
+std::string HttpFace::Impl::Start() {
+  std::lock_guard lock(lifecycle_);
+  if (!servers_.empty()) return "the HTTP face is already started";
+  if (settings_.listenAddresses.empty()) return "no listen address is given (--listen ADDR)";
+  if (settings_.tlsCertFile.empty() != settings_.tlsKeyFile.empty()) {
+    return "TLS needs both a certificate (--tls-cert FILE) and its key (--tls-key FILE)";
+  }
+  hub_.Start();
+  port_ = settings_.port;
+  for (const std::string& address : settings_.listenAddresses) {
+    std::string why = MakeServer(address);
+    if (!why.empty()) {
+      for (auto& server : servers_) server->stop();
+      servers_.clear();
+      hub_.Stop();
+      port_ = 0;
+      return why;
+    }
+  }
+  for (auto& server : servers_) {
+    httplib::Server* one = server.get();
+    threads_.emplace_back([one] { one->listen_after_bind(); });
+    // A server stops only once it runs: wait for that, so that a Stop()
+    // right after Start() cannot miss it.
+    for (int i = 0; i < 5000 && !one->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::string where;
+  for (const std::string& address : settings_.listenAddresses) {
+    where += (where.empty() ? "" : ", ") + (address.find(':') != std::string::npos ? "[" + address + "]" : address);
+  }
+  log_.Write("http: listening on " + where + " port " + std::to_string(port_) +
+             (settings_.tlsCertFile.empty() ? " (plain HTTP)" : " (TLS)") +
+             (settings_.token ? ", token required" : ", no token"));
+  return "";
+}
+
+std::string HttpFace::Impl::MakeServer(const std::string& address) {
+  std::unique_ptr<httplib::Server> server;
+  if (settings_.tlsCertFile.empty()) {
+    server = std::make_unique<httplib::Server>();
+  } else {
+    server = std::make_unique<httplib::SSLServer>(settings_.tlsCertFile.c_str(), settings_.tlsKeyFile.c_str());
+    if (!server->is_valid()) {
+      return "cannot load the TLS certificate " + settings_.tlsCertFile + " or its key " + settings_.tlsKeyFile +
+             ": check that both are PEM files, that they belong together and that the service may read them";
+    }
+  }
+  Configure(*server);
+  errno = 0;
+  if (port_ == 0) {
+    const int chosen = server->bind_to_any_port(address);
+    if (chosen > 0) port_ = chosen;
+    if (chosen <= 0) errno = errno ? errno : EADDRNOTAVAIL;
+    if (chosen <= 0) return "cannot listen on " + address + " (any port): " + std::strerror(errno);
+  } else if (!server->bind_to_port(address, port_)) {
+    const int error = errno ? errno : EADDRINUSE;
+    return "cannot listen on " + address + " port " + std::to_string(port_) + ": " + std::strerror(error) +
+           " (is the address this machine's, and is the port free? --listen, --port)";
+  }
+  servers_.push_back(std::move(server));
+  return "";
+}
+
+void HttpFace::Impl::Configure(httplib::Server& server) {
+  const std::size_t threads = static_cast<std::size_t>(std::max(1, settings_.workerThreads) +
+                                                       std::max(0, settings_.maxEventClients));
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server.set_payload_max_length(settings_.maxBodyBytes);
+  server.set_read_timeout(settings_.readTimeoutSeconds, 0);
+  server.set_write_timeout(settings_.writeTimeoutSeconds, 0);
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
+  server.set_keep_alive_max_count(100);
+  server.set_tcp_nodelay(true);
+  // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which would
+  // let a second service bind our port and take half of our connections.
+  server.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  server.set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                              {"Cache-Control", "no-store"},
+                              {"Referrer-Policy", "no-referrer"},
+                              {"X-Frame-Options", "DENY"}});
+  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return Gate(req, res); });
+  const auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
+  server.Get(".*", dispatch);
+  server.Post(".*", dispatch);
+  server.Put(".*", dispatch);
+  server.Delete(".*", dispatch);
+  server.Patch(".*", dispatch);
+  server.Options(".*", dispatch);
+  server.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req,
+                                                                        httplib::Response& res) {
+    if (!res.body.empty() || res.is_chunked_content_provider_) return HandlerResponse::Unhandled;
+    std::string detail = ReasonOf(res.status);
+    if (res.status == 413) detail = "The request body is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes.";
+    Answer(res, MakeProblem(res.status, "http-" + std::to_string(res.status), TitleOf(res.status), detail));
+    if (IsUnsafeMethod(req.method)) LogAction(log_, req, std::to_string(res.status) + " refused: " + detail);
+    return HandlerResponse::Handled;
+  }));
+  server.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+    Answer(res, MakeProblem(500, "internal", "Internal error", "The service failed on this request; see its log."));
+    LogAction(log_, req, "500 internal error");
+  });
+}
+
+HandlerResponse HttpFace::Impl::Refuse(const httplib::Request& req, httplib::Response& res, const Problem& problem,
+                                       bool log) {
+  Answer(res, problem);
+  // The body was not read: the connection cannot carry another request.
+  if (HasBody(req)) res.set_header("Connection", "close");
+  if (log) LogAction(log_, req, std::to_string(problem.status) + " refused: " + problem.detail);
+  return HandlerResponse::Handled;
+}
+
+HandlerResponse HttpFace::Impl::Gate(const httplib::Request& req, httplib::Response& res) {
+  const std::string host = req.get_header_value("Host");
+  if (host.empty()) {
+    return Refuse(req, res, MakeProblem(400, "no-host", "No Host header", "Send the Host header (HTTP/1.1)."), false);
+  }
+  if (!hosts_.Allows(host, req.local_addr)) {
+    return Refuse(req, res,
+                  MakeProblem(421, "foreign-host", "Not a name of this service",
+                              "The Host header \"" + host + "\" is not a name of this service. Use its address, "
+                              "localhost or a name given to it with --host-name."),
+                  true);
+  }
+  if (IsUnsafeMethod(req.method)) {
+    const std::string origin = req.get_header_value("Origin");
+    const std::optional<std::string> authority = origin.empty() ? std::nullopt : AuthorityOfOrigin(origin);
+    const std::string site = req.get_header_value("Sec-Fetch-Site");
+    const bool foreignOrigin = !origin.empty() && (!authority || Lower(*authority) != Lower(host));
+    if (foreignOrigin || site == "cross-site" || site == "same-site") {
+      return Refuse(req, res,
+                    MakeProblem(403, "cross-origin", "Cross-origin request",
+                                "A page from another origin (" + (origin.empty() ? site : origin) +
+                                    ") may not act on this service."),
+                    true);
+    }
+  }
+  const std::string encoding = req.get_header_value("Content-Encoding");
+  if (!encoding.empty() && encoding != "identity") {
+    return Refuse(req, res,
+                  MakeProblem(415, "content-encoding", "Compressed bodies are not taken",
+                              "Send the body without Content-Encoding (" + encoding + " is not taken)."),
+                  IsUnsafeMethod(req.method));
+  }
+  const std::optional<RequestTarget> target = ParseRequestTarget(req.target);
+  if (!target) {
+    return Refuse(req, res,
+                  MakeProblem(400, "bad-target", "Malformed path",
+                              "The path holds a malformed %-escape or a name that is not UTF-8; encode a box's "
+                              "name as UTF-8 and percent-encode it."),
+                  false);
+  }
+  const std::optional<Route> route = FindRoute(*target);
+  const bool open = route ? route->access == Access::kOpen : !NeedsTokenEvenIfUnknown(*target);
+  if (!open && !Authorized(req, route ? &*route : nullptr, res)) return HandlerResponse::Handled;
+  if (!route) {
+    return Refuse(req, res, MakeProblem(404, "not-found", "Not found", ReasonOf(404)), false);
+  }
+  if (!route->Takes(req.method)) {
+    res.set_header("Allow", route->AllowHeader());
+    return Refuse(req, res,
+                  MakeProblem(405, "method-not-allowed", "Method not allowed",
+                              req.method + " is not taken here; this resource takes " + route->AllowHeader() + "."),
+                  IsUnsafeMethod(req.method));
+  }
+  return HandlerResponse::Unhandled;
+}
+
+bool HttpFace::Impl::Authorized(const httplib::Request& req, const Route* route, httplib::Response& res) {
+  if (!settings_.token) return true;
+  const std::string& peer = req.remote_addr;
+  if (const std::uint64_t wait = throttle_.WaitLeftMs(peer); wait > 0) {
+    res.set_header("Retry-After", std::to_string((wait + 999) / 1000));
+    Refuse(req, res,
+           MakeProblem(429, "auth-delay", "Too many failed attempts",
+                       "After a failed token this address must wait " + std::to_string(wait) +
+                           " ms more before the next try."),
+           true);
+    return false;
+  }
+  const Credential credential = ReadAuthorization(req.get_header_value("Authorization"));
+  if (credential.kind == Credential::Kind::kNone && route && route->access == Access::kTokenOrStreamCookie &&
+      sessions_.IsLive(CookieValue(req.get_header_value("Cookie"), kSessionCookie))) {
+    return true;
+  }
+  if (credential.kind == Credential::Kind::kToken && SecretsEqual(credential.secret, *settings_.token)) {
+    throttle_.Succeeded(peer);
+    return true;
+  }
+  res.set_header("WWW-Authenticate", "Bearer realm=\"kelvousbd\"");
+  if (credential.kind == Credential::Kind::kNone) {
+    Refuse(req, res,
+           MakeProblem(401, "unauthorized", "Token required",
+                       "Send the service's token as \"Authorization: Bearer TOKEN\" (or as the Basic password, "
+                       "curl -u :TOKEN)."),
+           IsUnsafeMethod(req.method));
+    return false;
+  }
+  const std::uint64_t delay = throttle_.Failed(peer);
+  Refuse(req, res,
+         MakeProblem(401, "unauthorized", "Wrong token",
+                     "The token is wrong or malformed. The next try from this address is taken after " +
+                         std::to_string(delay) + " ms."),
+         true);
+  return false;
+}
+
+void HttpFace::Impl::Dispatch(const httplib::Request& req, httplib::Response& res) {
+  // The gate has let it through: the target parses and names a route that
+  // takes the method.
+  const std::optional<RequestTarget> target = ParseRequestTarget(req.target);
+  const std::optional<Route> route = target ? FindRoute(*target) : std::nullopt;
+  if (!route || !route->Takes(req.method)) {
+    Answer(res, MakeProblem(500, "internal", "Internal error", "The request was routed inconsistently."));
+    return;
+  }
+  handlers_.Handle(*route, *target, req, res);
+}
+
+void HttpFace::Impl::Stop() {
+  std::lock_guard lock(lifecycle_);
+  hub_.Stop();
+  for (auto& server : servers_) server->stop();
+  for (auto& thread : threads_) thread.join();
+  threads_.clear();
+  servers_.clear();
+}
+
+HttpFace::HttpFace(service::BoxControl& boxes, HttpSettings settings, service::ActionLog& log, Clock& clock)
+    : impl_(std::make_unique<Impl>(boxes, std::move(settings), log, clock)) {}
+
+HttpFace::~HttpFace() = default;
+
+std::string HttpFace::Start() { return impl_->Start(); }
+
+int HttpFace::Port() const { return impl_->Port(); }
+
+void HttpFace::Stop() { impl_->Stop(); }
+
+}  // namespace kelvo::web
