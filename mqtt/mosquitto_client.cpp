@@ -1,6 +1,9 @@
 #include "mqtt/mosquitto_client.h"
 
 #include <mosquitto.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +101,10 @@ void MosquittoClient::Run() {
     errno = 0;
     int result = mosquitto_connect_async(client_, options_.host.c_str(), options_.port,
                                          options_.keepAliveSeconds);
-    while (result == MOSQ_ERR_SUCCESS && !stopping_) result = mosquitto_loop(client_, kLoopTimeoutMs, 1);
+    while (result == MOSQ_ERR_SUCCESS && !stopping_) {
+      AckAtOnce();
+      result = mosquitto_loop(client_, kLoopTimeoutMs, 1);
+    }
     const int savedErrno = errno;
     if (stopping_) break;
     const bool wasAccepted = acceptedSinceFailure_.exchange(false);
@@ -116,6 +122,18 @@ void MosquittoClient::Run() {
     WaitBeforeRetry(delayMs);
   }
   connected_ = false;
+}
+
+// A broker that leaves Nagle's algorithm on (mosquitto's default) holds a
+// small message to us until we acknowledge its last one, which the kernel
+// delays by up to 40 ms: a command would wait for that. So every segment is
+// acknowledged at once (the kernel clears the flag again now and then, hence
+// before every turn of the loop).
+void MosquittoClient::AckAtOnce() {
+  const int socket = mosquitto_socket(client_);
+  if (socket < 0) return;
+  const int one = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
 }
 
 void MosquittoClient::WaitBeforeRetry(std::uint32_t ms) {

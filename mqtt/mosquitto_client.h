@@ -84,6 +84,7 @@ class MosquittoClient {
   std::string Configure();
   void Run();
   void WaitBeforeRetry(std::uint32_t ms);
+  void AckAtOnce();
   void Log(std::string_view line) const;
 
   ClientOptions options_;
