@@ -12,6 +12,7 @@
 #include "daemon/prepare_run.h"
 #include "daemon/serve.h"
 #include "daemon/stop_signals.h"
+#include "mqtt/mqtt_face.h"
 #include "os/linux/shared_library.h"
 #include "os/linux/steady_clock.h"
 #include "text/utf.h"
@@ -34,9 +35,12 @@ int Run(const std::vector<std::string>& arguments) {
   if (!run.start) return run.exitCode;
   DescriptorLog log(STDERR_FILENO);
   if (run.action == Invocation::Action::kForget) {
-    // The broker's face brings ForgetBox (mqtt/mqtt_face.h); it is wired here.
-    log.Write("--forget: this build has no broker's face");
-    return kExitStartFailed;
+    if (const std::string why = mqtt::ForgetBox(run.start->settings.mqtt, run.forgetId); !why.empty()) {
+      log.Write("--forget " + run.forgetId + ": " + why);
+      return kExitStartFailed;
+    }
+    log.Write("--forget " + run.forgetId + ": its entities and retained topics are removed from the broker");
+    return kExitStopped;
   }
   LibraryLoadResult library = LoadAccessLibraryFrom(ExecutableFolder());
   if (const auto* failure = std::get_if<LibraryLoadFailure>(&library)) {

@@ -3,11 +3,14 @@
 #include <signal.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "app/version.h"
 #include "daemon/box_event_log.h"
 #include "device/library_binding.h"
 #include "service/box_service.h"
+#include "mqtt/mqtt_face.h"
 #include "web/http_face.h"
 
 namespace kelvo::daemon {
@@ -53,8 +56,23 @@ int Serve(const StartSettings& start, ServeParts parts) {
     boxes.Stop();
     return 1;
   }
-  // The broker's face is wired here once it exists: start it after HTTP and
-  // stop it before (mqtt/mqtt_face.h; start.settings.mqtt.host empty: none).
+  // The broker's face, when one is configured: after HTTP, so that a wrong
+  // broker setting ends the start before anything is announced; a broker
+  // that is down is no failure (the face keeps trying).
+  std::unique_ptr<mqtt::MqttFace> broker;
+  if (!start.settings.mqtt.host.empty()) {
+    mqtt::MqttSettings settings = start.settings.mqtt;
+    settings.softwareVersion = KELVO_FILE_VERSION_TEXT;
+    broker = std::make_unique<mqtt::MqttFace>(boxes, settings, log, parts.clock);
+    if (const std::string why = broker->Start(); !why.empty()) {
+      log.Write("cannot use the broker: " + why);
+      broker.reset();
+      http.Stop();
+      boxes.Stop();
+      boxes.RemoveListener(&eventLog);
+      return 1;
+    }
+  }
   const std::string listening = ListeningText(start.settings.http, http.Port());
   log.Write(listening);
   log.Write(start.tokenNote);
@@ -62,6 +80,7 @@ int Serve(const StartSettings& start, ServeParts parts) {
   const int signal = parts.waitForStop();
   log.Write(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "request"));
   parts.manager.Stopping();
+  if (broker) broker->Stop();
   http.Stop();
   boxes.Stop();
   boxes.RemoveListener(&eventLog);

@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""kelvousbd on MQTT as a process: the simulated boxes, a real mosquitto
+broker started here on 127.0.0.1 with a port and a password file of its own,
+mosquitto_sub as the subscriber and mosquitto_pub for the commands, and
+kelvousb-c and simpleio-sim as the other processes on the bus.
+
+Every broker, subscriber and daemon runs in a process group of its own and is
+ended in tearDown, also when a test fails; every wait is bounded.
+
+Environment: KELVO_BIN_DIR, the build's bin folder (kelvousbd, kelvousb-c,
+simpleio-sim and the simulated libSimpleIO-UM.so side by side).
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+BIN = os.environ.get("KELVO_BIN_DIR", "")
+DAEMON = os.path.join(BIN, "kelvousbd")
+USER = "kelvo"
+PASSWORD = "right-password"
+BASE = "kelvousb/test"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def end_group(process, timeout=5.0):
+    """SIGTERM to the process group, SIGKILL after `timeout` s."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(5)
+    except ProcessLookupError:
+        pass
+
+
+class Broker:
+    """mosquitto on 127.0.0.1 with a password file, without persistence."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.port = free_port()
+        self.process = None
+        passwd = os.path.join(folder, "passwd")
+        subprocess.run(["mosquitto_passwd", "-b", "-c", passwd, USER, PASSWORD], check=True, timeout=30,
+                       capture_output=True)
+        os.chmod(passwd, 0o600)
+        self.conf = os.path.join(folder, "mosquitto.conf")
+        with open(self.conf, "w") as f:
+            f.write("listener %d 127.0.0.1\nallow_anonymous false\npassword_file %s\npersistence false\n"
+                    % (self.port, passwd))
+            if os.geteuid() == 0:
+                f.write("user root\n")  # the user mosquitto could not read this private folder
+
+    def start(self):
+        self.process = subprocess.Popen(["mosquitto", "-c", self.conf], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return
+            except OSError:
+                if self.process.poll() is not None:
+                    raise AssertionError("mosquitto ended at start with %s" % self.process.returncode)
+                time.sleep(0.02)
+        raise AssertionError("mosquitto took no connections within 10 s")
+
+    def stop(self):
+        if self.process is not None:
+            end_group(self.process)
+            self.process = None
+
+    def pub(self, topic, payload, retain=False):
+        args = ["mosquitto_pub", "-h", "127.0.0.1", "-p", str(self.port), "-u", USER, "-P", PASSWORD,
+                "-q", "1", "-t", topic, "-m", payload]
+        if retain:
+            args.append("-r")
+        subprocess.run(args, check=True, timeout=10, capture_output=True)
+
+
+class Subscriber:
+    """mosquitto_sub on '#', every message kept as (retained, topic, payload)."""
+
+    def __init__(self, broker):
+        self.messages = []
+        self._lock = threading.Lock()
+        self.process = subprocess.Popen(
+            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-u", USER, "-P", PASSWORD, "-q", "1",
+             "-t", "#", "-F", "%r %t %p"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            retained, topic, payload = (raw.decode("utf-8", "replace").rstrip("\n").split(" ", 2) + ["", ""])[:3]
+            with self._lock:
+                self.messages.append((retained == "1", topic, payload))
+
+    def on(self, topic):
+        with self._lock:
+            return [(retained, payload) for retained, t, payload in self.messages if t == topic]
+
+    def wait_for(self, topic, payload=None, retained=None, timeout=15.0):
+        """The payload of the first message on `topic` that matches, waiting at most `timeout` s."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for is_retained, seen in self.on(topic):
+                if (payload is None or seen == payload) and (retained is None or is_retained == retained):
+                    return seen
+            time.sleep(0.02)
+        raise AssertionError("no %r on %s within %s s; seen there: %r" % (payload, topic, timeout, self.on(topic)))
+
+    def close(self):
+        end_group(self.process)
+        self._reader.join(5)
+        self.process.stdout.close()
+
+
+class Daemon:
+    """One kelvousbd process; its stderr is collected on a thread."""
+
+    def __init__(self, args, env, cwd):
+        self.lines = []
+        self._lock = threading.Lock()
+        self.process = subprocess.Popen([DAEMON] + args, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for raw in self.process.stderr:
+            with self._lock:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def log(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_for_line(self, pattern, timeout=15.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if any(re.search(pattern, line) for line in self.log()):
+                return
+            time.sleep(0.02)
+        raise AssertionError("no %r in kelvousbd's log within %s s:\n%s" % (pattern, timeout, "\n".join(self.log())))
+
+    def kill(self, sig=signal.SIGKILL):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(15)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(5)
+        self._reader.join(5)
+        self.process.stderr.close()
+        return self.process.returncode
+
+
+def topic(box, leaf):
+    return "%s/%s/%s" % (BASE, box, leaf)
+
+
+class KelvousbdOnMqtt(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="kelvousbd-mqtt-test-")
+        self.env = dict(os.environ, SIMPLEIO_SIM_BUS=os.path.join(self.dir, "bus"))
+        self.env.pop("NOTIFY_SOCKET", None)
+        self.env.pop("WATCHDOG_USEC", None)
+        self.config = os.path.join(self.dir, "kelvousbd.conf")
+        with open(self.config, "w") as f:
+            f.write("# empty: the tests give every setting on the command line\n")
+        self.credentials = os.path.join(self.dir, "credentials")
+        with open(self.credentials, "w") as f:
+            f.write("%s\n%s\n" % (USER, PASSWORD))
+        os.chmod(self.credentials, 0o600)
+        self.broker = Broker(self.dir)
+        self.closers = [self.broker.stop]
+        self.sim("reset")
+        self.sim("add", "Büro-KL3")
+        self.sim("add", "Lager")
+        self.ids = re.findall(r"^\d+\s+(\S+)", self.sim("list"), re.M)
+        self.assertEqual(len(self.ids), 2, self.sim("list"))
+
+    def tearDown(self):
+        for close in reversed(self.closers):
+            close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def sim(self, *args):
+        result = subprocess.run([os.path.join(BIN, "simpleio-sim")] + list(args), env=self.env,
+                                capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.decode("utf-8")
+
+    def pins(self, index):
+        return self.sim("pins", str(index)).strip()
+
+    def arguments(self):
+        return ["--config", self.config, "--port", "0", "--listen", "127.0.0.1", "--no-token", "--poll-ms", "200",
+                "--mqtt", "mqtt://127.0.0.1:%d" % self.broker.port, "--mqtt-credentials", self.credentials,
+                "--mqtt-base", BASE]
+
+    def start(self):
+        daemon = Daemon(self.arguments(), self.env, self.dir)
+        self.closers.append(daemon.kill)
+        daemon.wait_for_line(r"^listening on http://")
+        return daemon
+
+    def subscriber(self):
+        subscriber = Subscriber(self.broker)
+        self.closers.append(subscriber.close)
+        return subscriber
+
+    def test_states_commands_other_processes_and_hot_plug(self):
+        office, store = self.ids
+        self.broker.start()
+        # A command left on the broker from long ago: it must not switch the box at start.
+        self.broker.pub(topic(office, "set"), "ON", retain=True)
+        daemon = self.start()
+        watch = self.subscriber()
+        self.assertEqual(watch.wait_for(topic(office, "state")), "OFF")
+        watch.wait_for(topic(office, "availability"), "online")
+        watch.wait_for(BASE + "/status", "online")
+        config = json.loads(watch.wait_for("homeassistant/switch/kelvousb_2Ftest/%s/config" % office))
+        self.assertEqual(config["device"]["name"], "Büro-KL3")
+        self.assertEqual(config["state_topic"], topic(office, "state"))
+        attributes = json.loads(watch.wait_for(topic(office, "attributes")))
+        self.assertEqual((attributes["alias"], attributes["id"], attributes["index"]), ("Büro-KL3", office, 0))
+
+        # A live command is acted on (and, taken after the retained one, shows that one was looked at).
+        self.broker.pub(topic(store, "set"), "on")
+        watch.wait_for(topic(store, "state"), "ON")
+        self.assertEqual(self.pins(1), "1 0")
+        self.assertEqual(self.pins(0), "0 0", "the retained ON did not switch")
+        daemon.wait_for_line(r"ignored the retained command \"ON\" on " + re.escape(topic(office, "set")))
+        daemon.wait_for_line(r"set \"on\" on %s: ON" % re.escape(topic(store, "set")))
+
+        # Another process switches: seen at the next poll.
+        result = subprocess.run([os.path.join(BIN, "kelvousb-c"), "Lager", "aus"], env=self.env,
+                                capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 10, result.stderr)
+        watch.wait_for(topic(store, "state"), "OFF")
+
+        # A bad payload: an answer, and nothing changed.
+        self.broker.pub(topic(office, "set"), "EIN")
+        self.assertIn("send ON, OFF, 1 or 0", watch.wait_for(topic(office, "error")))
+        self.assertEqual(self.pins(0), "0 0")
+
+        # Hot-plug: a box unplugged goes unavailable and keeps its entity; a new one appears.
+        self.sim("remove", "1")
+        watch.wait_for(topic(store, "availability"), "offline")
+        self.sim("add", "Neu")
+        newcomer = re.findall(r"^\d+\s+(\S+)", self.sim("list"), re.M)[-1]
+        watch.wait_for(topic(newcomer, "availability"), "online")
+        late = self.subscriber()
+        self.assertEqual(late.wait_for(topic(store, "availability"), retained=True), "offline")
+        late.wait_for("homeassistant/switch/kelvousb_2Ftest/%s/config" % store, retained=True)
+
+    def test_broker_restart_then_kill_then_forget(self):
+        office, store = self.ids
+        self.broker.start()
+        daemon = self.start()
+        watch = self.subscriber()
+        watch.wait_for(topic(office, "state"), "OFF")
+        watch.close()
+
+        self.broker.stop()
+        self.broker.start()
+        watch = self.subscriber()
+        watch.wait_for(topic(office, "state"), "OFF", timeout=20)  # republished after the reconnect
+        self.broker.pub(topic(office, "set"), "1")
+        watch.wait_for(topic(office, "state"), "ON")
+        self.assertEqual(self.pins(0), "1 0")
+
+        # kill -9: the broker says the last will, and the box stays as it was.
+        daemon.kill(signal.SIGKILL)
+        watch.wait_for(BASE + "/status", "offline")
+        self.assertEqual(self.pins(0), "1 0")
+
+        result = subprocess.run([DAEMON, "--config", self.config, "--mqtt", "mqtt://127.0.0.1:%d" % self.broker.port,
+                                 "--mqtt-credentials", self.credentials, "--mqtt-base", BASE, "--forget", store],
+                                env=self.env, cwd=self.dir, capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        late = self.subscriber()
+        late.wait_for(topic(office, "state"), "ON", retained=True)
+        time.sleep(0.3)  # the broker hands out what it keeps at once; this is only slack
+        self.assertEqual(late.on("homeassistant/switch/kelvousb_2Ftest/%s/config" % store), [])
+        self.assertEqual(late.on(topic(store, "state")), [])
+
+
+if __name__ == "__main__":
+    if not os.path.exists(DAEMON):
+        raise SystemExit("KELVO_BIN_DIR must name the build's bin folder with kelvousbd")
+    unittest.main(verbosity=2)
