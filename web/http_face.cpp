@@ -100,10 +100,8 @@ const char* ReasonOf(int status) {
 class HttpFace::Impl {
  public:
   Impl(service::BoxControl& boxes, HttpSettings settings, service::ActionLog& log, Clock& clock)
-      : boxes_(boxes),
-        settings_(std::move(settings)),
+      : settings_(std::move(settings)),
         log_(log),
-        clock_(clock),
         throttle_(clock),
         hosts_(OwnNames(settings_)),
         hub_(boxes, clock, settings_.maxEventClients, settings_.eventKeepAliveMs),
@@ -124,10 +122,8 @@ class HttpFace::Impl {
   void Dispatch(const httplib::Request& req, httplib::Response& res);
   HandlerResponse Refuse(const httplib::Request& req, httplib::Response& res, const Problem& problem, bool log);
 
-  service::BoxControl& boxes_;
   HttpSettings settings_;
   service::ActionLog& log_;
-  Clock& clock_;
   AuthThrottle throttle_;
   HostAllowList hosts_;
   EventHub hub_;
