@@ -24,6 +24,7 @@ packages=(
   chromium chromium-driver python3-selenium      # the service's web page, tested in a real browser
   curl                                           # the service's tests and the README's examples
   qemu-system-x86 busybox-static cpio            # the real kernel's HID stack, booted under QEMU for tests
+  udev                                           # udevd and udevadm, run inside that guest from the host's root
 )
 
 missing=()

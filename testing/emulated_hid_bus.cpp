@@ -100,6 +100,10 @@ ReadOutcome EmulatedHidBus::ReadFrom(EmulatedBox& box, Report& into, int timeout
     case ReadFault::kTimeout: return ReadOutcome::kTimeout;
     case ReadFault::kShort: return ReadOutcome::kShort;
     case ReadFault::kForeign: into = ForeignTo(reply); return ReadOutcome::kReport;
+    case ReadFault::kForeignBefore:
+      box.pendingInput.push_front(reply);
+      into = ForeignTo(reply);
+      return ReadOutcome::kReport;
     case ReadFault::kOnTime:
     case ReadFault::kLate: break;
   }

@@ -21,6 +21,7 @@ enum class ReadFault {
   kShort,    // part of the reply arrives
   kLate,     // the reply arrives only after this read has timed out
   kForeign,  // a report arrives that answers another request
+  kForeignBefore,  // a report that answers another request arrives first; the reply stays queued
 };
 
 // What happens to the next write to a device's connection.

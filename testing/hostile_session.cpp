@@ -26,7 +26,7 @@ bool IsKnownCommand(std::uint8_t command) {
          command == Code(CommandCode::kWriteEeprom) || command == kReadAllCommand;
 }
 
-bool IsFailureCode(std::int32_t result) { return result <= kHidIndexOutOfRange && result >= kHidSendIncomplete; }
+bool IsFailureCode(std::int32_t result) { return result <= kHidIndexOutOfRange && result >= kHidDeviceBusy; }
 
 bool IsDelivered(const HostileEvent& event) {
   return event.kind == HostileEvent::Kind::kRead && event.read == ReadOutcome::kReport;

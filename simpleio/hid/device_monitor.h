@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/device_change_source.h"
@@ -16,11 +17,19 @@ struct HidrawEvent {
   enum class Action { kAdded, kRemoved, kOther };
   Action action = Action::kOther;
   std::string devicePath;  // the node's place in the device tree, stable while it exists
-  // The USB device's IDs, read from the node's parent; nullopt where the
-  // system could not tell (a removed node's parent is gone).
+  // The IDs of the HID device above the node; nullopt where the system
+  // could not tell (a removed node's parent is gone).
   std::optional<int> vendorId;
   std::optional<int> productId;
 };
+
+struct HidIds {
+  int vendorId = 0;
+  int productId = 0;
+};
+// The vendor and product of a HID device's HID_ID property, "BBBB:VVVVVVVV:PPPPPPPP"
+// in hex (bus, vendor, product); nullopt for any other text.
+std::optional<HidIds> ParseHidId(std::string_view hidId);
 
 class HidrawMonitor {
  public:

@@ -19,6 +19,7 @@ enum HidResult : std::int32_t {
   kHidArgumentOutOfRange = -9,   // EEPROM address or value outside 0..255, pin outside 0..7
   kHidWriteNotConfirmed = -10,   // WriteEEPROM: the byte read back differs
   kHidSendIncomplete = -11,      // a command went out only in part and did not take effect
+  kHidDeviceBusy = -12,          // another process kept the device longer than kHoldWaitMs
 };
 
 // IsConnected's answers.
@@ -32,5 +33,10 @@ inline constexpr std::uint8_t kHidNotConfigured = 0;
 // How long a request waits for its reply. USB answers within a few frames;
 // a chip that needs longer is treated as not answering (and asked again once).
 inline constexpr int kReplyTimeoutMs = 1000;
+
+// How long a call waits for another process to end its transaction with the
+// same device: longer than any one call of that process takes on a chip that
+// does not answer (three requests, each asked twice).
+inline constexpr int kHoldWaitMs = 3 * 2 * kReplyTimeoutMs + 1000;
 
 }  // namespace kelvo::hid

@@ -11,6 +11,9 @@ namespace {
 
 // A transient failure (no reply, a short or a stale one) is asked once more.
 constexpr int kAttempts = 2;
+// Replies to other requests (a late one of ours, or another program's that
+// does not hold the device) read past while waiting for ours, per attempt.
+constexpr int kMostForeignReplies = 16;
 
 // The boxes' load hangs on GP3 and GP4; CONFIGURE resets the outputs, so
 // their levels are put back after it.
@@ -119,6 +122,9 @@ std::int32_t HidSimpleIo::ReadPinLevels() {
 std::uint8_t HidSimpleIo::ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baudRate,
                                            std::int32_t rxLedMode, std::int32_t txLedMode,
                                            bool flow, bool uload, bool sspnd, bool invert) {
+  // No other process sees the outputs between CONFIGURE and their restoring.
+  const Hold hold(*this);
+  if (hold.Result() != kHidOk) return kHidNotConfigured;
   // CONFIGURE rewrites every register at once: start from what the chip holds.
   ChipStatus before;
   if (QueryStatus(before) != kHidOk) return kHidNotConfigured;
@@ -142,7 +148,8 @@ std::uint8_t HidSimpleIo::ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baud
 }
 
 std::int32_t HidSimpleIo::Query(const Report& request, Report& reply) {
-  if (const std::int32_t failure = RequireConnection(); failure != kHidOk) return failure;
+  const Hold hold(*this);
+  if (hold.Result() != kHidOk) return hold.Result();
   std::int32_t failure = kHidTimeout;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     connection_->DiscardPendingInput();
@@ -152,16 +159,25 @@ std::int32_t HidSimpleIo::Query(const Report& request, Report& reply) {
       failure = kHidSendIncomplete;
       continue;
     }
-    const ReadOutcome received = connection_->Read(reply, kReplyTimeoutMs);
-    if (received == ReadOutcome::kGone) return Gone();
-    if (received != ReadOutcome::kReport) {
-      failure = FailureOf(received);
-      continue;
-    }
-    if (IsReplyTo(request, reply)) return kHidOk;
-    failure = kHidWrongReply;
+    failure = AwaitReplyTo(request, reply);
+    if (failure == kHidOk || failure == kHidDeviceGone) return failure;
   }
   return failure;
+}
+
+// Reads until the answer to `request` arrives, past replies to other
+// requests. kHidOk with the answer in `reply`, kHidDeviceGone, or why no
+// answer came (kHidWrongReply when only other replies came).
+std::int32_t HidSimpleIo::AwaitReplyTo(const Report& request, Report& reply) {
+  bool sawForeign = false;
+  for (int read = 0; read <= kMostForeignReplies; ++read) {
+    const ReadOutcome received = connection_->Read(reply, kReplyTimeoutMs);
+    if (received == ReadOutcome::kGone) return Gone();
+    if (received != ReadOutcome::kReport) return sawForeign ? kHidWrongReply : FailureOf(received);
+    if (IsReplyTo(request, reply)) return kHidOk;
+    sawForeign = true;
+  }
+  return kHidWrongReply;
 }
 
 std::int32_t HidSimpleIo::QueryStatus(ChipStatus& status) {
@@ -177,7 +193,8 @@ std::int32_t HidSimpleIo::QueryStatus(ChipStatus& status) {
 // checked, and a full send that did not take effect is reported as such.
 template <typename CheckFn>
 std::int32_t HidSimpleIo::SendCommand(const Report& command, bool alwaysCheck, CheckFn check) {
-  if (const std::int32_t failure = RequireConnection(); failure != kHidOk) return failure;
+  const Hold hold(*this);
+  if (hold.Result() != kHidOk) return hold.Result();
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const WriteOutcome sent = connection_->Write(command);
     if (sent == WriteOutcome::kGone) return Gone();
@@ -204,6 +221,20 @@ std::int32_t HidSimpleIo::RequireConnection() const {
   if (!connection_) return kHidNoDeviceSelected;
   if (gone_) return kHidDeviceGone;
   return kHidOk;
+}
+
+HidSimpleIo::Hold::Hold(HidSimpleIo& io) : io_(io), result_(io.RequireConnection()) {
+  if (result_ != kHidOk) return;
+  if (io_.holdDepth_ == 0 && !io_.connection_->HoldAgainstOtherProcesses(kHoldWaitMs)) {
+    result_ = kHidDeviceBusy;
+    return;
+  }
+  ++io_.holdDepth_;
+}
+
+HidSimpleIo::Hold::~Hold() {
+  if (result_ != kHidOk) return;
+  if (--io_.holdDepth_ == 0 && io_.connection_) io_.connection_->ReleaseHold();
 }
 
 void HidSimpleIo::Close() {

@@ -64,7 +64,24 @@ class HidSimpleIo final : public SimpleIo {
  private:
   enum class Check { kApplied, kNotApplied };
 
+  // Holds the selected device against other processes while alive; nested
+  // holds of one call share the outermost one.
+  class Hold {
+   public:
+    explicit Hold(HidSimpleIo& io);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    // kHidOk while held, else the failure (kHidDeviceBusy and the like).
+    std::int32_t Result() const { return result_; }
+
+   private:
+    HidSimpleIo& io_;
+    std::int32_t result_;
+  };
+
   std::int32_t Query(const Report& request, Report& reply);
+  std::int32_t AwaitReplyTo(const Report& request, Report& reply);
   std::int32_t QueryStatus(ChipStatus& status);
   template <typename CheckFn>
   std::int32_t SendCommand(const Report& command, bool alwaysCheck, CheckFn check);
@@ -78,6 +95,7 @@ class HidSimpleIo final : public SimpleIo {
   std::unique_ptr<HidConnection> connection_;
   DeviceIndex selected_ = -1;
   bool gone_ = false;
+  int holdDepth_ = 0;
 };
 
 }  // namespace kelvo::hid

@@ -41,6 +41,17 @@ class HidConnection {
   // Drops input reports that already arrived and wait to be read, such as a
   // late answer to a request that timed out. Sends nothing to the device.
   virtual void DiscardPendingInput() = 0;
+  // Holds the device against other processes that use this library, so
+  // that no other request and reply come between a request and its reply:
+  // the system's HID layer hands every reply to every open handle. Waits at
+  // most `timeoutMs` for another holder; true when held. A transport that
+  // no other process can reach holds it at once.
+  virtual bool HoldAgainstOtherProcesses(int timeoutMs) {
+    (void)timeoutMs;
+    return true;
+  }
+  // Ends a hold that HoldAgainstOtherProcesses began.
+  virtual void ReleaseHold() {}
 };
 
 enum class OpenFailure {

@@ -1,10 +1,16 @@
 #include "simpleio/hid/hidapi_bus.h"
 
+#include <fcntl.h>
 #include <hidapi.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "simpleio/hid/node_probe.h"
 #include "simpleio/hid/system_hid_bus.h"
@@ -17,8 +23,10 @@ namespace {
 constexpr std::size_t kOutputBufferSize = kReportSize + 1;
 // Reports already queued are taken without waiting.
 constexpr int kNoWait = 0;
-// Enough to empty the queue after a few late replies, never an endless loop.
-constexpr int kMostPendingReports = 16;
+// hidraw keeps at most 64 reports per open handle: enough to empty it after
+// another process's transactions (their replies reach us too), never an
+// endless loop.
+constexpr int kMostPendingReports = 64;
 
 // hidapi's wide strings are wchar_t, which is UTF-32 on Linux, the one
 // system this transport (hidapi-hidraw) is built for.
@@ -29,9 +37,47 @@ std::u16string FromHidapiText(const wchar_t* wide) {
   return Utf32ToUtf16(std::u32string(text.begin(), text.end()));
 }
 
+// How often a held device is tried again: a transaction takes a few
+// milliseconds, so the wait costs at most about one more.
+constexpr auto kHoldRetry = std::chrono::milliseconds(1);
+
+// The hold between processes is an advisory lock (flock) on the hidraw node
+// itself: every process that may use a box can open its node, a lock file
+// elsewhere would need a folder that every user may write, and the kernel
+// ends the lock with the process however it ends. hidapi keeps its own
+// descriptor to itself, so the lock has one of its own; it reads nothing.
+class NodeLock {
+ public:
+  explicit NodeLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  ~NodeLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  NodeLock(const NodeLock&) = delete;
+  NodeLock& operator=(const NodeLock&) = delete;
+
+  // True once held; false when another process held it all of `timeoutMs`
+  // or the node could not be opened for the lock.
+  bool Take(int timeoutMs) {
+    if (fd_ < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(kHoldRetry);
+    }
+    return true;
+  }
+  void Give() {
+    if (fd_ >= 0) flock(fd_, LOCK_UN);
+  }
+
+ private:
+  int fd_;
+};
+
 class HidapiConnection final : public HidConnection {
  public:
-  explicit HidapiConnection(hid_device* device) : device_(device) {}
+  HidapiConnection(hid_device* device, const std::string& path) : device_(device), lock_(path) {}
   ~HidapiConnection() override { hid_close(device_); }
   HidapiConnection(const HidapiConnection&) = delete;
   HidapiConnection& operator=(const HidapiConnection&) = delete;
@@ -65,8 +111,12 @@ class HidapiConnection final : public HidConnection {
     }
   }
 
+  bool HoldAgainstOtherProcesses(int timeoutMs) override { return lock_.Take(timeoutMs); }
+  void ReleaseHold() override { lock_.Give(); }
+
  private:
   hid_device* device_;
+  NodeLock lock_;
 };
 
 // hidapi does not say why an open failed; the hidraw path is a device
@@ -99,7 +149,7 @@ std::vector<HidDeviceInfo> HidapiBus::Enumerate(std::uint16_t vendorId, std::uin
 OpenResult HidapiBus::Open(const std::string& path) {
   hid_device* device = hid_open_path(path.c_str());
   if (device == nullptr) return {nullptr, WhyNotOpened(path)};
-  return {std::make_unique<HidapiConnection>(device), OpenFailure::kNone};
+  return {std::make_unique<HidapiConnection>(device, path), OpenFailure::kNone};
 }
 
 HidBus& SystemHidBus() {

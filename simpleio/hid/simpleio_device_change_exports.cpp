@@ -17,9 +17,16 @@ struct Watch {
   std::unique_ptr<kelvo::hid::BoxChangeFilter> filter;
 };
 
+// One watch for the library: both exports must see the same monitor, or the
+// descriptor handed out would never be drained (and stay readable).
+Watch& TheWatch() {
+  static Watch watch;
+  return watch;
+}
+
 template <typename Call>
 std::int32_t OnWatch(Call call) {
-  static Watch watch;
+  Watch& watch = TheWatch();
   const std::lock_guard<std::mutex> guard(watch.mutex);
   if (!watch.monitor) {
     watch.monitor = kelvo::hid::MakeSystemHidrawMonitor();

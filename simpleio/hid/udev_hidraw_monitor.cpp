@@ -1,8 +1,9 @@
 // The hidraw monitor over libudev: kernel-and-udev events of the hidraw
-// subsystem, each node's USB parent telling the vendor and product.
+// subsystem, each node's HID device telling the vendor and product. The HID
+// device is above every hidraw node; a USB device is above real boxes only,
+// not above a HID device that user space created (uhid).
 #include <libudev.h>
 
-#include <cstdlib>
 #include <string_view>
 
 #include "device/simple_io.h"
@@ -10,15 +11,6 @@
 
 namespace kelvo::hid {
 namespace {
-
-std::optional<int> HexAttribute(udev_device* device, const char* name) {
-  const char* text = device != nullptr ? udev_device_get_sysattr_value(device, name) : nullptr;
-  if (text == nullptr) return std::nullopt;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 16);
-  if (end == text) return std::nullopt;
-  return static_cast<int>(value);
-}
 
 HidrawEvent EventOf(udev_device* node) {
   HidrawEvent event;
@@ -29,9 +21,12 @@ HidrawEvent EventOf(udev_device* node) {
                                     : HidrawEvent::Action::kOther;
   if (const char* path = udev_device_get_devpath(node)) event.devicePath = path;
   // The parent belongs to the node and is freed with it.
-  udev_device* usb = udev_device_get_parent_with_subsystem_devtype(node, "usb", "usb_device");
-  event.vendorId = HexAttribute(usb, "idVendor");
-  event.productId = HexAttribute(usb, "idProduct");
+  udev_device* hid = udev_device_get_parent_with_subsystem_devtype(node, "hid", nullptr);
+  const char* hidId = hid != nullptr ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
+  if (const std::optional<HidIds> ids = ParseHidId(hidId != nullptr ? hidId : "")) {
+    event.vendorId = ids->vendorId;
+    event.productId = ids->productId;
+  }
   return event;
 }
 

@@ -89,3 +89,38 @@ TEST_F(HotPlugOnTheTransport, AnArrivalIsABoxTheNextEnumerationFinds) {
 
 }  // namespace
 }  // namespace kelvo::hid
+
+namespace kelvo::hid {
+namespace {
+
+struct HidIdCase {
+  const char* text;
+  std::optional<int> vendor;  // nullopt: not read as a HID_ID
+  int product;
+};
+
+// HID_ID as the kernel writes it into a HID device's uevent, and what is not one.
+TEST(HidIdProperty, ReadsVendorAndProductOfTheKernelsForm) {
+  const HidIdCase cases[] = {
+      {"0003:000004D8:000000DF", 0x04D8, 0x00DF},
+      {"0003:000004d8:000000df", 0x04D8, 0x00DF},
+      {"0005:0000046D:0000C077", 0x046D, 0xC077},
+      {"0003:04D8:00DF", std::nullopt, 0},           // the device's kernel name, not its HID_ID
+      {"0003:000004D8:000000DF.0001", std::nullopt, 0},
+      {"0003:000104D8:000000DF", std::nullopt, 0},   // more than 16 bits
+      {"0003;000004D8:000000DF", std::nullopt, 0},
+      {"0003:0000+4D8:000000DF", std::nullopt, 0},
+      {"0003:000004D8:000000DG", std::nullopt, 0},
+      {"", std::nullopt, 0},
+  };
+  for (const HidIdCase& c : cases) {
+    const std::optional<HidIds> ids = ParseHidId(c.text);
+    ASSERT_EQ(ids.has_value(), c.vendor.has_value()) << c.text;
+    if (!ids) continue;
+    EXPECT_EQ(ids->vendorId, *c.vendor) << c.text;
+    EXPECT_EQ(ids->productId, c.product) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::hid

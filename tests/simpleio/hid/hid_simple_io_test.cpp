@@ -206,6 +206,7 @@ struct TransientCase {
   const char* name;
   std::vector<ReadFault> faults;
   std::int32_t result;  // -1: the byte itself
+  std::size_t requests = 2;  // READ_EE reports sent
 };
 
 void PrintTo(const TransientCase& c, std::ostream* os) { *os << c.name; }
@@ -213,11 +214,12 @@ void PrintTo(const TransientCase& c, std::ostream* os) { *os << c.name; }
 class TransientReads : public Eeprom, public ::testing::WithParamInterface<TransientCase> {};
 
 // One failed attempt is asked again; two give the code of the last failure.
+// A reply to another request is read past: the answer may still come.
 TEST_P(TransientReads, AreRetriedOnce) {
   Box(0).readFaults.assign(GetParam().faults.begin(), GetParam().faults.end());
   const std::int32_t expected = GetParam().result == -1 ? 0x42 : GetParam().result;
   EXPECT_EQ(io.ReadEEPROM(230), expected);
-  EXPECT_EQ(CommandsSent(bus), (Commands{kReadEe, kReadEe}));
+  EXPECT_EQ(CommandsSent(bus), Commands(GetParam().requests, kReadEe));
   EXPECT_EQ(io.IsConnected(), kHidConnected);
   EXPECT_EQ(io.ReadEEPROM(230), 0x42);  // a late reply does not linger
 }
@@ -228,10 +230,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TransientCase{"ShortReply", {ReadFault::kShort}, -1},
                       TransientCase{"LateReply", {ReadFault::kLate}, -1},
                       TransientCase{"ForeignReply", {ReadFault::kForeign}, -1},
+                      TransientCase{"ForeignReplyBeforeOurs", {ReadFault::kForeignBefore}, -1, 1},
+                      TransientCase{"ThreeForeignRepliesBeforeOurs",
+                                    {ReadFault::kForeignBefore, ReadFault::kForeignBefore,
+                                     ReadFault::kForeignBefore},
+                                    -1, 1},
                       TransientCase{"TwoTimeouts", {ReadFault::kTimeout, ReadFault::kTimeout}, kHidTimeout},
                       TransientCase{"TwoShortReplies", {ReadFault::kShort, ReadFault::kShort}, kHidShortReply},
                       TransientCase{"TimeoutThenShort", {ReadFault::kTimeout, ReadFault::kShort}, kHidShortReply},
-                      TransientCase{"TwoForeignReplies", {ReadFault::kForeign, ReadFault::kForeign}, kHidWrongReply},
+                      // Each attempt: another request's reply, and then none of ours.
+                      TransientCase{"TwoForeignReplies",
+                                    {ReadFault::kForeign, ReadFault::kTimeout, ReadFault::kForeign,
+                                     ReadFault::kTimeout},
+                                    kHidWrongReply},
                       TransientCase{"TwoLateReplies", {ReadFault::kLate, ReadFault::kLate}, kHidTimeout}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -1,0 +1,437 @@
+#!/usr/bin/env python3
+"""The scenarios of the level `kernel`, run inside the guest as root.
+
+Each scenario plugs emulated chips at /dev/uhid (kelvo-uhid-chips), runs
+the built programs as a user would, and asserts what they report (exit
+code, output) and what the chips hold afterwards (their state and the log
+of reports they received). Every program run is bounded in time.
+"""
+import argparse
+import os
+import select
+import shutil
+import subprocess
+import sys
+import time
+import traceback
+
+VENDOR_KELVO = "04d8"
+NOBODY = 65534
+PLUGDEV_GROUP = "plugdev"
+SWITCH_PIN = 3
+COMPANION_PIN = 4
+SET_CLEAR_OUTPUTS = 0x08
+CONFIGURE = 0x10
+READ_EE = 0x20
+WRITE_EE = 0x40
+READ_ALL = 0x80
+STAGGER_MS = 200
+ALIAS_FIRST = 230
+RULE_NAME = "69-kelvousb.rules"
+RULES_FOLDER = "/run/udev/rules.d"
+
+EXIT_OFF, EXIT_ON, EXIT_RESET, EXIT_PARAMETER = 10, 11, 12, 20
+
+
+class Failed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+class Chips:
+    """The chip program, steered line by line."""
+
+    def __init__(self, program):
+        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True, bufsize=1)
+
+    def send(self, line, timeout=10):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        check(ready, f"the chip program did not answer '{line}' within {timeout} s")
+        answer = self.process.stdout.readline().rstrip("\n")
+        check(answer.startswith("ok"), f"chip program: '{line}' -> {answer}")
+        return answer[3:]
+
+    def plug(self, name, alias=None, **options):
+        if alias is not None:
+            # The record is held by the chip before it is plugged in.
+            self.send(f"plug {name} " + " ".join(f"{k}={v}" for k, v in options.items()))
+            self.send(f"unplug {name}")
+            self.send(f"alias {name} {alias}")
+        return self.send(f"plug {name} " + " ".join(f"{k}={v}" for k, v in options.items()))
+
+    def state(self, name):
+        fields = dict(part.split("=", 1) for part in self.send(f"state {name}").split())
+        fields["latches"] = int(fields["latches"], 16)
+        fields["levels"] = int(fields["levels"], 16)
+        fields["eeprom"] = bytes.fromhex(fields["eeprom"])
+        return fields
+
+    def log(self, name):
+        parts = self.send(f"log {name}").split()
+        entries = []
+        for entry in parts[1:]:
+            at, data = entry.split(":")
+            entries.append((int(at), bytes.fromhex(data)))
+        return entries
+
+    def commands(self, name):
+        """Each 16-byte command received (the report ID byte taken off), with its time."""
+        return [(at, data[1:]) for at, data in self.log(name) if len(data) == 17]
+
+    def clock_us(self):
+        return int(self.send("clock"))
+
+    def close(self):
+        try:
+            self.process.stdin.close()
+            self.process.wait(timeout=10)
+        except Exception:
+            self.process.kill()
+            self.process.wait()
+
+
+class Context:
+    def __init__(self, build, source):
+        self.build = build
+        self.source = source
+        # The program binds the library beside itself: the real-box one here.
+        self.programs = "/tmp/kelvo-programs"
+        os.makedirs(self.programs, exist_ok=True)
+        shutil.copy(os.path.join(build, "bin", "kelvousb-c"), self.programs)
+        shutil.copy(os.path.join(build, "hid", "libSimpleIO-UM.so"), self.programs)
+        os.chmod(self.programs, 0o755)
+        self.kelvousb = os.path.join(self.programs, "kelvousb-c")
+        self.library = os.path.join(self.programs, "libSimpleIO-UM.so")
+        self.simpleio_hid = os.path.join(build, "hid", "simpleio-hid")
+        self.chip_program = os.path.join(build, "bin", "kelvo-uhid-chips")
+        self.probe = os.path.join(build, "bin", "kelvo-kernel-library-probe")
+        self.rule = os.path.join(source, "udev", RULE_NAME)
+        self.chips = None
+
+    def new_chips(self):
+        self.chips = Chips(self.chip_program)
+        return self.chips
+
+    def end_chips(self):
+        if self.chips is not None:
+            self.chips.close()
+            self.chips = None
+        settle()
+
+
+def settle():
+    subprocess.run(["udevadm", "settle", "--timeout=10"], check=False)
+
+
+def as_user(groups=None):
+    """setpriv's prefix that runs a program as nobody, with `groups` only."""
+    prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}"]
+    prefix += [f"--groups={','.join(groups)}"] if groups else ["--clear-groups"]
+    return prefix
+
+
+def run(args, timeout=30, user=None):
+    command = (user or []) + args
+    done = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+    return done.returncode, done.stdout, done.stderr
+
+
+def kelvousb(ctx, alias, word, user=None, timeout=30):
+    return run([ctx.kelvousb, alias, word], timeout=timeout, user=user)[0]
+
+
+def switched_on(state):
+    return (state["latches"] >> SWITCH_PIN) & 1 == 1 and (state["latches"] >> COMPANION_PIN) & 1 == 0
+
+
+def output_commands(chips, name):
+    """The SET_CLEAR_OUTPUTS commands a chip received, as (time, set bits, clear bits)."""
+    return [(at, c[11], c[12]) for at, c in chips.commands(name) if c[0] == SET_CLEAR_OUTPUTS]
+
+
+# --- scenarios -------------------------------------------------------------
+
+
+def listing_with_0_1_3_chips(ctx):
+    code, out, err = run([ctx.simpleio_hid, "list"])
+    check(code == 1 and out == "", f"no chip: exit {code}, output {out!r}")
+    check("04d8:00df" in err.lower() or "no " in err.lower(), f"no chip: the message says nothing: {err!r}")
+    chips = ctx.new_chips()
+    node = chips.plug("A", alias="Büro-KL3", serial="SER-A")
+    code, out, err = run([ctx.simpleio_hid, "list"])
+    check(code == 0, f"one chip: exit {code}: {err}")
+    lines = out.splitlines()
+    check(len(lines) == 1, f"one chip: {len(lines)} lines: {out!r}")
+    check(node in lines[0] and '"SER-A"' in lines[0] and 'alias "Büro-KL3"' in lines[0],
+          f"one chip: the line lacks node, serial or alias: {lines[0]!r}")
+    chips.plug("B", alias="Labor 2", serial="SER-B")
+    chips.plug("C", serial="SER-C")
+    chips.send("invalidate C")
+    code, out, err = run([ctx.simpleio_hid, "list"])
+    lines = out.splitlines()
+    check(code == 0 and len(lines) == 3, f"three chips: exit {code}, {len(lines)} lines: {out!r} {err}")
+    text = "\n".join(lines)
+    for wanted in ('"SER-A"', '"SER-B"', '"SER-C"', 'alias "Büro-KL3"', 'alias "Labor 2"', "alias invalid"):
+        check(wanted in text, f"three chips: {wanted} is not listed: {out!r}")
+    ctx.end_chips()
+
+
+def switching_by_alias(ctx):
+    chips = ctx.new_chips()
+    chips.plug("A", alias="Büro-KL3")
+    chips.plug("B", alias="Labor")
+    table = [  # word, exit code, A on afterwards
+        ("EIN", EXIT_ON, True), ("AUS", EXIT_OFF, False), ("ON", EXIT_ON, True), ("0", EXIT_OFF, False),
+        ("1", EXIT_ON, True), ("OFF", EXIT_OFF, False), ("ein", EXIT_ON, True), ("STATUS", EXIT_ON, True),
+        ("aus", EXIT_OFF, False), ("?", EXIT_OFF, False), ("STATUS?", EXIT_OFF, False),
+    ]
+    for word, wanted, on in table:
+        code = kelvousb(ctx, "Büro-KL3", word)
+        check(code == wanted, f"'Büro-KL3 {word}': exit {code}, not {wanted}")
+        check(switched_on(chips.state("A")) == on, f"'Büro-KL3 {word}': box A is {'off' if on else 'on'}")
+        check(not switched_on(chips.state("B")), f"'Büro-KL3 {word}': box B was switched")
+    chips.send("latch A 3 1")
+    code = kelvousb(ctx, "Büro-KL3", "STATUS")
+    check(code == EXIT_ON, f"state query of a box that is on: exit {code}")
+    chips.send("latch A 3 0")
+    chips.send("clear-log A")
+    started = chips.clock_us()
+    code = kelvousb(ctx, "Büro-KL3", "RESET")
+    check(code == EXIT_RESET, f"'Büro-KL3 RESET': exit {code}")
+    outputs = output_commands(chips, "A")
+    offs = [at for at, set_bits, clear in outputs if clear & (1 << SWITCH_PIN)]
+    ons = [at for at, set_bits, clear in outputs if set_bits & (1 << SWITCH_PIN)]
+    check(offs and ons and (ons[0] - offs[-1]) >= 5000_000,
+          f"RESET: off then on at least 5000 ms apart on the chip's clock: {outputs}")
+    check(switched_on(chips.state("A")) and started < offs[0], "RESET: the box is not on afterwards")
+    check(kelvousb(ctx, "Unbekannt", "EIN") == EXIT_PARAMETER, "an unknown alias does not end with 20")
+    check(kelvousb(ctx, "Büro-KL3", "TOGGLE") == EXIT_PARAMETER, "an unknown word does not end with 20")
+    chips.send("invalidate B")
+    chips.send("clear-log B")
+    check(kelvousb(ctx, "Labor", "EIN") == EXIT_PARAMETER, "a box with an invalid record was found by its alias")
+    check(not output_commands(chips, "B"), "the box with the invalid record was switched")
+    ctx.end_chips()
+
+
+def all_boxes_with_the_stagger(ctx):
+    chips = ctx.new_chips()
+    names = ["A", "B", "C"]
+    for i, name in enumerate(names):
+        chips.plug(name, alias=f"Box{i}")
+    for name in names:
+        chips.send(f"clear-log {name}")
+    code = kelvousb(ctx, "ALL", "EIN")
+    check(code == EXIT_ON, f"'ALL EIN': exit {code}")
+    times = []
+    for name in names:
+        check(switched_on(chips.state(name)), f"'ALL EIN': box {name} is off")
+        ons = [at for at, set_bits, _ in output_commands(chips, name) if set_bits & (1 << SWITCH_PIN)]
+        check(len(ons) == 1, f"'ALL EIN': box {name} got {len(ons)} switch-on commands")
+        times.append(ons[0])
+    times.sort()
+    gaps = [(b - a) / 1000 for a, b in zip(times, times[1:])]
+    check(all(STAGGER_MS <= gap < STAGGER_MS + 150 for gap in gaps),
+          f"'ALL EIN': the boxes were switched on {gaps} ms apart on the chips' clock, not {STAGGER_MS}")
+    print(f"  ALL EIN stagger on the chips' clock: {gaps} ms")
+    for name in names:
+        chips.send(f"clear-log {name}")
+    code = kelvousb(ctx, "all", "AUS")
+    check(code == EXIT_OFF, f"'all AUS': exit {code}")
+    offs = []
+    for name in names:
+        check(not switched_on(chips.state(name)), f"'all AUS': box {name} is on")
+        offs += [at for at, _, clear in output_commands(chips, name) if clear & (1 << SWITCH_PIN)]
+    check(max(offs) - min(offs) < STAGGER_MS * 1000, "'all AUS': the boxes were switched off with a pause")
+    ctx.end_chips()
+
+
+def hot_plug_announced(ctx):
+    chips = ctx.new_chips()
+    watcher = subprocess.Popen([ctx.probe, ctx.library, "watch", "20000", "2"], stdout=subprocess.PIPE,
+                               text=True)
+    try:
+        ready, _, _ = select.select([watcher.stdout], [], [], 10)
+        check(ready and watcher.stdout.readline().strip() == "ready", "the library's watch did not start")
+        # Another HID device comes and goes first: it must never be announced.
+        chips.plug("foreign", vendor="1234", product="5678")
+        settle()
+        chips.send("unplug foreign")
+        settle()
+        chips.plug("A")
+        settle()
+        chips.send("unplug A")
+        out, _ = watcher.communicate(timeout=25)
+    finally:
+        if watcher.poll() is None:
+            watcher.kill()
+            watcher.wait()
+    changes = [line for line in out.split() if line in ("arrived", "removed")]
+    check(changes == ["arrived", "removed"], f"the device changes announced: {out[-300:]!r}")
+    idle = int(out.split()[-1])
+    # udev sends each event to the monitor once: a few wake-ups without a
+    # change of boxes (the foreign device's), never a flood.
+    check(idle <= 10, f"the descriptor woke {idle} times without a change of boxes: {out[-200:]!r}")
+    ctx.end_chips()
+
+
+def without_rights_and_with_the_rule(ctx):
+    chips = ctx.new_chips()
+    node = chips.plug("A", alias="Büro-KL3")
+    settle()
+    mode = os.stat(node).st_mode & 0o777
+    check(mode & 0o006 == 0, f"{node} is open to everyone ({oct(mode)}): the test needs a node without rights")
+    chips.send("clear-log A")
+    code, out, err = run([ctx.simpleio_hid, "list"], user=as_user())
+    check(code == 1, f"list without rights: exit {code}")
+    check(f"{node} exists, but this user may not open it" in err and RULE_NAME in err,
+          f"list without rights does not say what is wrong and how to fix it: {err!r}")
+    check(kelvousb(ctx, "Büro-KL3", "EIN", user=as_user()) == EXIT_PARAMETER, "switching without rights: not 20")
+    check(chips.log("A") == [], "a user without rights wrote to the chip")
+
+    # The shipped rule as its comment says to use it off the seat: GROUP and MODE.
+    with open(ctx.rule, encoding="utf-8") as shipped:
+        lines = [line.rstrip("\n") for line in shipped if line.strip() and not line.startswith("#")]
+    os.makedirs(RULES_FOLDER, exist_ok=True)
+    with open(os.path.join(RULES_FOLDER, RULE_NAME), "w", encoding="utf-8") as rule:
+        rule.write("\n".join(f'{line}, GROUP="{PLUGDEV_GROUP}", MODE="0660"' for line in lines) + "\n")
+    subprocess.run(["udevadm", "control", "--reload"], check=True, timeout=10)
+    try:
+        chips.send("unplug A")
+        node = chips.plug("A")
+        settle()
+        info = subprocess.run(["udevadm", "info", "--query=property", node], capture_output=True, text=True,
+                              timeout=10).stdout
+        check("uaccess" in info, f"the shipped rule does not tag {node} for uaccess: {info}")
+        mode = os.stat(node).st_mode & 0o777
+        check(mode == 0o660, f"{node} has mode {oct(mode)} under the rule, not 0660")
+        code = kelvousb(ctx, "Büro-KL3", "EIN", user=as_user([PLUGDEV_GROUP]))
+        check(code == EXIT_ON and switched_on(chips.state("A")), f"switching under the rule: exit {code}")
+        check(kelvousb(ctx, "Büro-KL3", "AUS", user=as_user()) == EXIT_PARAMETER,
+              "a user outside the group switched under the rule")
+    finally:
+        os.remove(os.path.join(RULES_FOLDER, RULE_NAME))
+        subprocess.run(["udevadm", "control", "--reload"], check=False, timeout=10)
+    ctx.end_chips()
+
+
+def two_processes_on_one_box(ctx):
+    chips = ctx.new_chips()
+    chips.plug("A", alias="Eins")
+    chips.plug("B", alias="Zwei")
+    rounds = 12
+
+    def loop(alias, words):
+        script = "; ".join(f'{ctx.kelvousb} "{alias}" {w}; echo $?' for w in words * rounds)
+        return subprocess.Popen(["sh", "-c", script], stdout=subprocess.PIPE, text=True)
+
+    loops = [
+        (loop("Eins", ["EIN", "AUS"]), {EXIT_ON, EXIT_OFF}),
+        (loop("Eins", ["STATUS"]), {EXIT_ON, EXIT_OFF}),
+        (loop("Zwei", ["EIN", "STATUS"]), {EXIT_ON}),
+    ]
+    scanner = subprocess.Popen(["sh", "-c", f"for i in $(seq {rounds}); do {ctx.simpleio_hid} list >/dev/null;"
+                                            " echo $?; done"], stdout=subprocess.PIPE, text=True)
+    try:
+        results = [(process.communicate(timeout=240)[0].split(), allowed) for process, allowed in loops]
+        scans = scanner.communicate(timeout=240)[0].split()
+    finally:
+        for process in [p for p, _ in loops] + [scanner]:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    for codes, allowed in results:
+        wrong = [c for c in codes if int(c) not in allowed]
+        check(not wrong and len(codes) > 0, f"two processes: exit codes outside {allowed}: {codes}")
+    check(set(scans) == {"0"}, f"two processes: the scan failed beside the loops: {scans}")
+    check(not switched_on(chips.state("A")), "two processes: box A is not off after its last command (AUS)")
+    check(switched_on(chips.state("B")), "two processes: box B is not on after its last command (EIN)")
+    ctx.end_chips()
+
+
+def alias_and_configuration_through_the_library(ctx):
+    chips = ctx.new_chips()
+    chips.plug("A")
+    chips.send("latch A 3 1")
+    code, out, err = run([ctx.probe, ctx.library, "write-alias", "0", "Flur Süd"])
+    check(code == 0, f"write-alias: {out} {err}")
+    eeprom = chips.state("A")["eeprom"]
+    text = "FlurSüd".encode("latin-1").ljust(20, b"\0")
+    total = sum(text)
+    check(eeprom[ALIAS_FIRST:ALIAS_FIRST + 22] == text + bytes([total >> 8, total & 0xFF]),
+          f"the alias record the chip holds: {eeprom[ALIAS_FIRST:ALIAS_FIRST + 22].hex()}")
+    check(kelvousb(ctx, "FlurSüd", "STATUS") == EXIT_ON, "the written alias is not found")
+    table = [  # arguments, configured, ioMap, altPins bits set, altOptions bits set
+        (["e7", "19200", "0", "0", "0", "1", "0", "1"], 1, 0xE7, 0x40, 0x02),
+        (["e7", "9600", "1", "2", "1", "0", "1", "0"], 1, 0xE7, 0x80 | 0x08 | 0x04, 0x01 | 0x40),
+        (["e7", "19200", "3", "0", "0", "1", "0", "1"], 0, None, None, None),
+    ]
+    for arguments, wanted, io_map, alt_pins, alt_options in table:
+        before = chips.state("A")["config"]
+        code, out, err = run([ctx.probe, ctx.library, "configure", "0"] + arguments)
+        check(out.strip() == f"configure {wanted}", f"configure {arguments}: {out} {err}")
+        state = chips.state("A")
+        if wanted == 0:
+            check(state["config"] == before, f"configure {arguments}: the chip's configuration changed")
+            continue
+        held = [int(part, 16) if i < 4 else int(part) for i, part in enumerate(state["config"].split(","))]
+        check(held[0] == io_map and held[1] == alt_pins and held[3] == alt_options
+              and held[4] == 12_000_000 // int(arguments[1]) - 1,
+              f"configure {arguments}: the chip holds {state['config']}")
+        check(switched_on(state), f"configure {arguments}: the load pins were not put back")
+    ctx.end_chips()
+
+
+SCENARIOS = [
+    listing_with_0_1_3_chips,
+    switching_by_alias,
+    all_boxes_with_the_stagger,
+    hot_plug_announced,
+    without_rights_and_with_the_rule,
+    two_processes_on_one_box,
+    alias_and_configuration_through_the_library,
+]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--results", required=True)
+    parser.add_argument("only", nargs="*")
+    args = parser.parse_args()
+    ctx = Context(args.build, args.source)
+    failures = 0
+    with open(args.results, "w", encoding="utf-8") as results:
+        for scenario in SCENARIOS:
+            if args.only and scenario.__name__ not in args.only:
+                continue
+            started = time.monotonic()
+            try:
+                scenario(ctx)
+                verdict = "PASS"
+            except Exception as error:  # one scenario's fault must not hide the others
+                failures += 1
+                verdict = f"FAIL {error}"
+                traceback.print_exc()
+                try:
+                    ctx.end_chips()
+                except Exception:
+                    traceback.print_exc()
+            line = f"{verdict.split()[0]} {scenario.__name__} ({time.monotonic() - started:.1f} s)"
+            if verdict != "PASS":
+                line += ": " + verdict[5:][:600]
+            results.write(line + "\n")
+            results.flush()
+            print(line, flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
