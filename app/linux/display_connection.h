@@ -10,4 +10,8 @@ namespace kelvo {
 // $QT_QPA_PLATFORM); else the line that says why not, naming the variables.
 std::string WhyNoDisplay();
 
+// The line after WhyNoDisplay's: where a machine without a display (a
+// server) goes instead, the command line and its manual page.
+inline constexpr const char* kCommandLineInstead = "kelvousb-c ALIAS on|off|reset|status (see: man kelvousb-c)";
+
 }  // namespace kelvo

@@ -31,7 +31,7 @@ std::optional<toolkit::DeviceChangeKind> KindOf(DeviceChange change) {
 
 int RunWindow(const WindowModuleCall& call) {
   if (const std::string why = WhyNoDisplay(); !why.empty()) {
-    std::fprintf(stderr, "%s\n", why.c_str());
+    std::fprintf(stderr, "%s\n%s\n", why.c_str(), kCommandLineInstead);
     return kExitNoWindow;
   }
   // Only a window that opens needs fonts; Qt frees what fontconfig loads.

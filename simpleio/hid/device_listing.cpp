@@ -16,6 +16,13 @@ constexpr int kListed = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
+constexpr std::string_view kUsageText =
+    "usage: simpleio-hid list\n"
+    "  lists every MCP2200 (USB 04d8:00df) with its hidraw path, serial number,\n"
+    "  alias and pin levels, or tells why none can be listed.\n"
+    "       simpleio-hid --help | -h     this text\n"
+    "       simpleio-hid --version       the tool's version\n";
+
 std::string PinText(std::int32_t levels) {
   std::string text;
   for (int pin = 0; pin < kPinCount; ++pin) {
@@ -71,10 +78,23 @@ int ListDevices(const ListingContext& context, std::ostream& out, std::ostream& 
 
 int RunHidTool(int argc, const char* const* argv, const ListingContext& context,
                std::ostream& out, std::ostream& err) {
-  if (argc == 2 && std::string_view(argv[1]) == "list") return ListDevices(context, out, err);
-  err << "usage: simpleio-hid list\n"
-         "  lists every MCP2200 (USB 04d8:00df) with its hidraw path, serial number,\n"
-         "  alias and pin levels, or tells why none can be listed.\n";
+  const std::string_view word = argc == 2 ? argv[1] : "";
+  if (word == "list") return ListDevices(context, out, err);
+  if (word == "--help" || word == "-h") {
+    out << kUsageText;
+    return kListed;
+  }
+  if (word == "--version") {
+    out << "simpleio-hid " << KELVO_TOOL_VERSION << "\nCopyright (c) 2026 The KelvoUSB-C developers. MIT licence.\n";
+    return kListed;
+  }
+  if (argc > 2) {
+    err << "simpleio-hid: too many arguments\n";
+  } else if (argc == 2) {
+    const bool option = word.size() > 1 && word[0] == '-';
+    err << "simpleio-hid: " << (option ? "unknown option: " : "unknown command: ") << word << '\n';
+  }
+  err << kUsageText;
   return kUsage;
 }
 

@@ -22,8 +22,9 @@ struct ListingContext {
 // or one of them failed.
 int ListDevices(const ListingContext& context, std::ostream& out, std::ostream& err);
 
-// The command line of the tool: "list" runs ListDevices; anything else
-// prints the usage on `err` and returns 2.
+// The command line of the tool: "list" runs ListDevices; "--help" and "-h"
+// print the usage, "--version" the version, on `out` and return 0; anything
+// else prints what was wrong and the usage on `err` and returns 2.
 int RunHidTool(int argc, const char* const* argv, const ListingContext& context,
                std::ostream& out, std::ostream& err);
 

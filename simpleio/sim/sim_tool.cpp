@@ -31,7 +31,9 @@ constexpr std::string_view kUsage =
     "  fail INDEX select|read:ADDR|write:ADDR|configure\n"
     "                               diesen Aufruf für die Box fehlschlagen lassen\n"
     "  heal INDEX [FEHLER]          eingestellte Fehler (alle oder einen) aufheben\n"
-    "  journal                      alle Bibliotheksaufrufe seit reset, mit ms\n";
+    "  journal                      alle Bibliotheksaufrufe seit reset, mit ms\n"
+    "  --help, -h                   diese Hilfe\n"
+    "  --version                    die Version des Werkzeugs\n";
 
 struct Tool {
   BusStore& store;
@@ -270,13 +272,19 @@ int RunSimTool(const std::vector<std::string>& args, BusStore& store, const Cloc
     out << kUsage;
     return kToolDone;
   }
+  if (!args.empty() && args[0] == "--version") {
+    out << "simpleio-sim " << KELVO_TOOL_VERSION << "\nCopyright (c) 2026 The KelvoUSB-C developers. MIT licence.\n";
+    return kToolDone;
+  }
   if (args.empty()) {
     err << kUsage;
     return kToolWrongUse;
   }
   const auto command = Commands().find(args[0]);
   if (command == Commands().end()) {
-    err << "simpleio-sim: unbekannter Befehl: " << args[0] << '\n' << kUsage;
+    const bool isOption = args[0].size() > 1 && args[0][0] == '-';
+    err << "simpleio-sim: " << (isOption ? "unbekannte Option: " : "unbekannter Befehl: ") << args[0] << '\n'
+        << kUsage;
     return kToolWrongUse;
   }
   const Args rest(args.begin() + 1, args.end());

@@ -6,6 +6,7 @@
 //   reset | add [ALIAS|--invalid] | remove INDEX | list | pins INDEX
 //   set INDEX pinN=VALUE|pinN=- ... | input INDEX PIN 0|1
 //   eeprom INDEX [ADDR VALUE] | fail INDEX FAULT | heal INDEX [FAULT] | journal
+//   --help | -h | help | --version
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,7 +22,10 @@ inline constexpr int kToolWrongUse = 2;   // usage, index or value wrong; the bu
 
 // Runs one command; `args` are the UTF-8 arguments after the program name.
 // Results go to `out`, messages and usage to `err`; `clock` dates a reset.
-// Returns kToolDone, kToolBusFailed or kToolWrongUse.
+// The usage asked for (--help, -h, help) and the version (--version) go to
+// `out` with kToolDone; no command, an unknown one or an unknown option
+// prints the usage to `err` with kToolWrongUse. Returns kToolDone,
+// kToolBusFailed or kToolWrongUse.
 int RunSimTool(const std::vector<std::string>& args, BusStore& store, const Clock& clock,
                std::ostream& out, std::ostream& err);
 

@@ -213,20 +213,26 @@ TEST_F(CommandLineProcess, CommandLineNeverLoadsTheWindowModule) {
 }
 
 // No display server behind either variable: a build with the window says
-// which it tried, one without says how the command line is used.
+// which it tried and where to go instead (the command line, its manual
+// page), one without says how the command line is used. One argument is
+// window mode too, so "kelvousb-c --help" on a server gets the same.
 TEST_F(CommandLineProcess, WindowModeWithoutAWindowSaysSoAndEndsWith1) {
   std::vector<std::string> env = Env();
   env.insert(env.end(), {"DISPLAY=:9917", "WAYLAND_DISPLAY=kelvo-no-compositor",
                          "XDG_RUNTIME_DIR=" + dir_.string(), "QT_QPA_PLATFORM="});
-  const ProcessResult r = RunProcess((kBin / "kelvousb-c").string(), {}, env);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.errors.find("kelvousb-c"), std::string::npos);
-  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1);
-  if (std::string_view(KELVO_TOOLKIT_BACKEND_NAME) == "qt") {
-    EXPECT_NE(r.errors.find("cannot open a display (DISPLAY=\":9917\", "
-                            "WAYLAND_DISPLAY=\"kelvo-no-compositor\")"),
-              std::string::npos)
-        << r.errors;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--help"}}) {
+    const ProcessResult r = RunProcess((kBin / "kelvousb-c").string(), args, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output, "");
+    if (std::string_view(KELVO_TOOLKIT_BACKEND_NAME) == "qt") {
+      EXPECT_EQ(r.errors,
+                "kelvousb-c: cannot open a display (DISPLAY=\":9917\", "
+                "WAYLAND_DISPLAY=\"kelvo-no-compositor\")\n"
+                "kelvousb-c ALIAS on|off|reset|status (see: man kelvousb-c)\n");
+    } else {
+      EXPECT_NE(r.errors.find("kelvousb-c"), std::string::npos);
+      EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+    }
   }
 }
 

@@ -89,5 +89,15 @@ TEST_F(Listing, AnythingButListPrintsTheUsage) {
   EXPECT_EQ(bus.Enumerations(), 0);
 }
 
+TEST_F(Listing, HelpAndVersionAskNoBoxAndGoToStdout) {
+  bus.AddBox("/dev/hidraw0", u"1", ChipWithAlias(u"a"));
+  EXPECT_EQ(List({"simpleio-hid", "--help"}), 0);
+  EXPECT_THAT(out.str(), HasSubstr("usage: simpleio-hid list"));
+  EXPECT_EQ(List({"simpleio-hid", "--version"}), 0);
+  EXPECT_THAT(out.str(), HasSubstr("simpleio-hid " KELVO_PROJECT_VERSION "\n"));
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(bus.Enumerations(), 0);
+}
+
 }  // namespace
 }  // namespace kelvo::hid
