@@ -17,6 +17,7 @@ packages=(
   at-spi2-core python3-pyatspi dbus-x11          # the Linux window read from outside (accessibility bus)
   dpkg-dev file lintian man-db                   # the Debian packages: shlibdeps, checks, man pages
   desktop-file-utils appstream unzip             # validating the desktop files, unpacking the zips
+  bash-completion                                # the packages' completion files, loaded as a user's shell loads them
   libcpp-httplib-dev libssl-dev nlohmann-json3-dev  # the service's HTTP face (HTTP/TLS server, JSON)
   libsystemd-dev                                 # the service tells systemd when it is ready (sd_notify)
   libmosquitto-dev mosquitto mosquitto-clients   # the service on MQTT, and a real broker for its tests

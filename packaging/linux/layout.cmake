@@ -74,6 +74,13 @@ function(kelvo_install_package_docs package component)
           DESTINATION share/doc/${package} COMPONENT ${component} ${ARGN})
 endfunction()
 
+# The bash completion of COMMAND, from FILE of completion/, where
+# bash-completion looks for it by the command's name.
+function(kelvo_install_completion command file component)
+  install(FILES ${linux_dir}/completion/${file} DESTINATION share/bash-completion/completions
+          RENAME ${command} COMPONENT ${component} ${ARGN})
+endfunction()
+
 # A shared library is read, not run: no executable bit.
 set(library_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
@@ -82,12 +89,14 @@ install(TARGETS kelvousb-c RUNTIME DESTINATION ${KELVO_PROGRAM_DIR} COMPONENT pr
 kelvo_install_command_link(kelvousb-c ${KELVO_PROGRAM_DIR} kelvousb-c program)
 kelvo_install_man_page(kelvousb-c.1 program)
 kelvo_install_package_docs(kelvousb-c program)
+kelvo_install_completion(kelvousb-c kelvousb-c program)
 if(TARGET simpleio_hid)
   install(TARGETS simpleio_hid LIBRARY DESTINATION ${KELVO_PROGRAM_DIR} COMPONENT program
           PERMISSIONS ${library_permissions})
   install(TARGETS simpleio-hid RUNTIME DESTINATION ${KELVO_PROGRAM_DIR} COMPONENT program)
   kelvo_install_command_link(simpleio-hid ${KELVO_PROGRAM_DIR} simpleio-hid program)
   kelvo_install_man_page(simpleio-hid.1 program)
+  kelvo_install_completion(simpleio-hid simpleio-hid program)
   install(FILES ${CMAKE_SOURCE_DIR}/udev/69-kelvousb.rules DESTINATION lib/udev/rules.d
           COMPONENT program)
 endif()
@@ -140,5 +149,12 @@ kelvo_install_command_link(simpleio-sim ${KELVO_SIM_PROGRAM_DIR} simpleio-sim si
 kelvo_install_man_page(kelvousb-c-sim.1 simulator ${sim_only})
 kelvo_install_man_page(simpleio-sim.1 simulator ${sim_only})
 kelvo_install_package_docs(kelvousb-c-sim simulator ${sim_only})
+kelvo_install_completion(kelvousb-c-sim kelvousb-c simulator ${sim_only})
+kelvo_install_completion(simpleio-sim simpleio-sim simulator ${sim_only})
+
+# The service's completion goes with the service, where the build has it.
+if(TARGET kelvousbd)
+  kelvo_install_completion(kelvousbd kelvousbd program)
+endif()
 
 add_custom_target(kelvo_package_docs ALL DEPENDS ${man_pages})

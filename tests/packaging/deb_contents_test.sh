@@ -2,9 +2,9 @@
 # What the two Debian packages hold and declare (their maintainer, their
 # licence in the machine-readable copyright file), and that lintian finds
 # neither error nor warning in them.
-#   deb_contents_test.sh PACKAGES_DIR VERSION HAS_WINDOW SOURCE_DIR
+#   deb_contents_test.sh PACKAGES_DIR VERSION HAS_WINDOW SOURCE_DIR HAS_SERVICE
 source "$(dirname "$0")/check.sh"
-packages=$1 version=$2 has_window=$3 source=$4
+packages=$1 version=$2 has_window=$3 source=$4 has_service=${5:-OFF}
 main=$packages/kelvousb-c_${version}_amd64.deb
 sim=$packages/kelvousb-c-sim_${version}_amd64.deb
 for deb in "$main" "$sim"; do
@@ -23,6 +23,8 @@ main_entries=(
   "/usr/lib/kelvousb-c/libSimpleIO-UM.so"
   "/usr/lib/kelvousb-c/simpleio-hid"
   "/usr/lib/udev/rules.d/69-kelvousb.rules"
+  "/usr/share/bash-completion/completions/kelvousb-c"
+  "/usr/share/bash-completion/completions/simpleio-hid"
   "/usr/share/doc/kelvousb-c/changelog.gz"
   "/usr/share/doc/kelvousb-c/copyright"
   "/usr/share/man/man1/kelvousb-c.1.gz"
@@ -42,6 +44,8 @@ sim_entries=(
   "/usr/lib/kelvousb-c-sim/kelvousb-c"
   "/usr/lib/kelvousb-c-sim/libSimpleIO-UM.so"
   "/usr/lib/kelvousb-c-sim/simpleio-sim"
+  "/usr/share/bash-completion/completions/kelvousb-c-sim"
+  "/usr/share/bash-completion/completions/simpleio-sim"
   "/usr/share/doc/kelvousb-c-sim/changelog.gz"
   "/usr/share/doc/kelvousb-c-sim/copyright"
   "/usr/share/man/man1/kelvousb-c-sim.1.gz"
@@ -50,6 +54,9 @@ sim_entries=(
 expected_main=("${main_entries[@]}")
 if [[ $has_window == ON ]]; then
   expected_main+=("${window_entries[@]}")
+fi
+if [[ $has_service == ON ]]; then
+  expected_main+=("/usr/share/bash-completion/completions/kelvousbd")
 fi
 # The window module has a name of its own; it lies beside the program.
 actual_main=$(entries "$main" | grep -v '^/usr/lib/kelvousb-c/.*\.so$' || true)
