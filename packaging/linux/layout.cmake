@@ -152,9 +152,11 @@ kelvo_install_package_docs(kelvousb-c-sim simulator ${sim_only})
 kelvo_install_completion(kelvousb-c-sim kelvousb-c simulator ${sim_only})
 kelvo_install_completion(simpleio-sim simpleio-sim simulator ${sim_only})
 
-# The service's completion goes with the service, where the build has it.
-if(TARGET kelvousbd)
-  kelvo_install_completion(kelvousbd kelvousbd program)
+# The service's completion goes into the package that installs the service:
+# its install rule names that component in KELVO_SERVICE_COMPONENT.
+if(KELVO_SERVICE_COMPONENT)
+  kelvo_install_completion(kelvousbd kelvousbd ${KELVO_SERVICE_COMPONENT})
+  set_property(GLOBAL PROPERTY KELVO_PACKAGES_HAVE_SERVICE ON)
 endif()
 
 add_custom_target(kelvo_package_docs ALL DEPENDS ${man_pages})
