@@ -10,6 +10,7 @@ ended in tearDown, also when a test fails; every wait is bounded.
 Environment: KELVO_BIN_DIR, the build's bin folder (kelvousbd, kelvousb-c,
 simpleio-sim and the simulated libSimpleIO-UM.so side by side).
 """
+import http.client
 import json
 import os
 import re
@@ -21,6 +22,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 DAEMON = os.path.join(BIN, "kelvousbd")
@@ -155,10 +157,13 @@ class Daemon:
             return list(self.lines)
 
     def wait_for_line(self, pattern, timeout=15.0):
+        """The first match of `pattern` in the log, waiting at most `timeout` s."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if any(re.search(pattern, line) for line in self.log()):
-                return
+            for line in self.log():
+                match = re.search(pattern, line)
+                if match:
+                    return match
             time.sleep(0.02)
         raise AssertionError("no %r in kelvousbd's log within %s s:\n%s" % (pattern, timeout, "\n".join(self.log())))
 
@@ -225,8 +230,19 @@ class KelvousbdOnMqtt(unittest.TestCase):
     def start(self):
         daemon = Daemon(self.arguments(), self.env, self.dir)
         self.closers.append(daemon.kill)
-        daemon.wait_for_line(r"^listening on http://")
+        self.http_port = int(daemon.wait_for_line(r"^listening on http://[^ ]+:(\d+)").group(1))
         return daemon
+
+    def put_alias(self, name, alias):
+        connection = http.client.HTTPConnection("127.0.0.1", self.http_port, timeout=20)
+        try:
+            connection.request("PUT", "/api/v1/boxes/%s/alias" % urllib.parse.quote(name, safe=""),
+                               body=json.dumps({"alias": alias}).encode("utf-8"),
+                               headers={"Content-Type": "application/json", "Accept": "application/json"})
+            response = connection.getresponse()
+            return response.status, response.read()
+        finally:
+            connection.close()
 
     def subscriber(self):
         subscriber = Subscriber(self.broker)
@@ -293,6 +309,21 @@ class KelvousbdOnMqtt(unittest.TestCase):
         self.broker.pub(topic(office, "set"), "1")
         watch.wait_for(topic(office, "state"), "ON")
         self.assertEqual(self.pins(0), "1 0")
+
+        # A new alias (written over HTTP): the same entities, the device renamed.
+        config_topic = "homeassistant/switch/kelvousb_2Ftest/%s/config" % office
+        before = json.loads(watch.wait_for(config_topic))
+        status, body = self.put_alias("Büro-KL3", "Werkbank")
+        self.assertEqual(status, 200, body)
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            configs = [json.loads(payload) for _, payload in watch.on(config_topic)]
+            if configs[-1]["device"]["name"] == "Werkbank":
+                break
+            time.sleep(0.05)
+        self.assertEqual(configs[-1]["device"]["name"], "Werkbank")
+        self.assertEqual(configs[-1]["unique_id"], before["unique_id"])
+        self.assertEqual(configs[-1]["state_topic"], topic(office, "state"))
 
         # kill -9: the broker says the last will, and the box stays as it was.
         daemon.kill(signal.SIGKILL)
