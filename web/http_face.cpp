@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -229,7 +230,7 @@ void HttpFace::Impl::Configure(httplib::Server& server) {
   server.Options(".*", dispatch);
   server.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req,
                                                                         httplib::Response& res) {
-    if (!res.body.empty() || res.is_chunked_content_provider_) return HandlerResponse::Unhandled;
+    if (!res.body.empty() || res.content_provider_) return HandlerResponse::Unhandled;
     std::string detail = ReasonOf(res.status);
     if (res.status == 413) detail = "The request body is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes.";
     Answer(res, MakeProblem(res.status, "http-" + std::to_string(res.status), TitleOf(res.status), detail));
@@ -245,8 +246,21 @@ void HttpFace::Impl::Configure(httplib::Server& server) {
 HandlerResponse HttpFace::Impl::Refuse(const httplib::Request& req, httplib::Response& res, const Problem& problem,
                                        bool log) {
   Answer(res, problem);
-  // The body was not read: the connection cannot carry another request.
-  if (HasBody(req)) res.set_header("Connection", "close");
+  // The body was not read: were the connection kept, what the peer sent as
+  // its body would be read as the next request (one that a page elsewhere
+  // wrote, without its Origin). The library ends a connection whose answer
+  // it could not finish, so the answer is written by a provider that says
+  // so once it has written all of it.
+  if (HasBody(req)) {
+    auto text = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    res.set_header("Connection", "close");
+    res.set_content_provider(text->size(), kProblemContentType,
+                             [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               sink.write(text->data() + offset, length);
+                               return false;
+                             });
+  }
   if (log) LogAction(log_, req, std::to_string(problem.status) + " refused: " + problem.detail);
   return HandlerResponse::Handled;
 }

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "tests/web/face_fixture.h"
 #include "web/media_types.h"
 
@@ -361,6 +363,29 @@ TEST_F(HttpFaceTest, RefusesForeignHostsAndCrossOriginActions) {
   EXPECT_EQ(boxes.Calls().size(), 3u) << "only the three let in switched";
   const std::string noHost = RawExchange("127.0.0.1", face->Port(), "GET /healthz HTTP/1.0\r\n\r\n");
   EXPECT_EQ(noHost.rfind("HTTP/1.1 400", 0), 0u) << noHost;
+}
+
+TEST_F(HttpFaceTest, ARefusedBodyIsNeverReadAsTheNextRequest) {
+  // A page elsewhere may POST any text: were the refused body read as a
+  // request of its own, it would act without an Origin. The inner request
+  // stands at the body's start, and past what the first read takes in.
+  StartFace();
+  const std::string host = "127.0.0.1:" + std::to_string(face->Port());
+  const std::string inner = "POST /api/v1/all/off HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n";
+  for (std::size_t padding : {0u, 4096u, 9000u}) {
+    const std::string body = std::string(padding, 'x') + inner;
+    const std::string outer = "POST /api/v1/all/on HTTP/1.1\r\nHost: " + host +
+                              "\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+    const auto started = std::chrono::steady_clock::now();
+    const std::string answer = RawExchange("127.0.0.1", face->Port(), outer);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << answer;
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "one answer only: " << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("problem:cross-origin\"}"), std::string::npos) << "the whole problem: " << answer;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "closed at once";
+  }
+  EXPECT_TRUE(boxes.Calls().empty());
 }
 
 TEST_F(HttpFaceTest, AnswersHealthAndServesThePageWithoutOutsideSources) {
