@@ -20,6 +20,7 @@ packages=(
   bash-completion                                # the packages' completion files, loaded as a user's shell loads them
   libcpp-httplib-dev libssl-dev nlohmann-json3-dev  # the service's HTTP face (HTTP/TLS server, JSON)
   libsystemd-dev                                 # the service tells systemd when it is ready (sd_notify)
+  systemd                                        # systemd-analyze verify of the service's units (package tests)
   libmosquitto-dev mosquitto mosquitto-clients   # the service on MQTT, and a real broker for its tests
   openssl                                        # the MQTT tests' CA and broker certificate
   chromium chromium-driver python3-selenium      # the service's web page, tested in a real browser

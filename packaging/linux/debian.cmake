@@ -33,18 +33,27 @@ code only, for scripts. Without arguments it opens its window, where the
 build has one.
 
 The package brings the access library for real boxes (over hidraw), the
-diagnostic tool simpleio-hid and a udev rule that gives the user at the
-machine access to the boxes.")
-# Reloads udev and applies the rule to boxes already plugged in.
+diagnostic tool simpleio-hid, a udev rule that gives the user at the
+machine and the group kelvousb access to the boxes, and the service
+kelvousbd, which serves the boxes over HTTP to other machines and lab
+frameworks (off until it is turned on; a token is made at install).")
+# Reloads udev and applies the rule to boxes already plugged in; makes the
+# service's user and token; the settings file is a conffile.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_CONTROL_EXTRA
-    ${CMAKE_CURRENT_SOURCE_DIR}/linux/postinst ${CMAKE_CURRENT_SOURCE_DIR}/linux/postrm)
+    ${CMAKE_CURRENT_SOURCE_DIR}/linux/postinst ${CMAKE_CURRENT_SOURCE_DIR}/linux/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/linux/postrm ${CMAKE_CURRENT_SOURCE_DIR}/linux/conffiles)
 
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME kelvousb-c-sim)
 set(CPACK_DEBIAN_SIMULATOR_DESCRIPTION "simulated KelvoUSB-C boxes, for trying the program without real ones
 A copy of the KelvoUSB-C program beside a simulated access library, started
 as kelvousb-c-sim, and the bus tool simpleio-sim that plugs in, unplugs and
 inspects simulated boxes. It has a folder of its own and never replaces the
-library for real boxes of the kelvousb-c package.")
+library for real boxes of the kelvousb-c package. The service kelvousbd over
+the simulated boxes comes with its own unit, kelvousbd-sim, on port 4381.")
+# The service's user, and its settings file as a conffile.
+set(CPACK_DEBIAN_SIMULATOR_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_SOURCE_DIR}/linux/sim/postinst ${CMAKE_CURRENT_SOURCE_DIR}/linux/sim/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/linux/sim/postrm ${CMAKE_CURRENT_SOURCE_DIR}/linux/sim/conffiles)
 
 # Without the ldconfig calls CPack adds for the private libraries.
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/linux/drop_ldconfig_calls.cmake)

@@ -31,7 +31,8 @@ function(kelvo_install_man_page page component)
     DEPENDS ${source}
     VERBATIM)
   set(man_pages ${man_pages} ${compressed} PARENT_SCOPE)
-  install(FILES ${compressed} DESTINATION share/man/man1 COMPONENT ${component} ${ARGN})
+  string(REGEX REPLACE "^.*\\." "" section ${page})
+  install(FILES ${compressed} DESTINATION share/man/man${section} COMPONENT ${component} ${ARGN})
 endfunction()
 
 # The licence file as the machine-readable copyright file wants it: the
@@ -101,6 +102,24 @@ if(TARGET simpleio_hid)
           COMPONENT program)
 endif()
 
+# The service kelvousbd beside the program, with its unit (off until it is
+# turned on), its user (sysusers.d), its settings (a conffile) and a command
+# link in sbin; postinst makes the token.
+set(service_dir ${linux_dir}/service)
+if(TARGET kelvousbd)
+  set(KELVO_SERVICE_COMPONENT program)
+  install(TARGETS kelvousbd RUNTIME DESTINATION ${KELVO_PROGRAM_DIR}
+          COMPONENT ${KELVO_SERVICE_COMPONENT})
+  file(MAKE_DIRECTORY ${generated_dir}/links/sbin)
+  file(CREATE_LINK ../${KELVO_PROGRAM_DIR}/kelvousbd ${generated_dir}/links/sbin/kelvousbd SYMBOLIC)
+  install(FILES ${generated_dir}/links/sbin/kelvousbd DESTINATION sbin COMPONENT program)
+  install(FILES ${service_dir}/kelvousbd.service DESTINATION lib/systemd/system COMPONENT program)
+  install(FILES ${service_dir}/kelvousbd.sysusers DESTINATION lib/sysusers.d RENAME kelvousbd.conf
+          COMPONENT program)
+  install(FILES ${service_dir}/kelvousbd.conf DESTINATION /etc COMPONENT program)
+  kelvo_install_man_page(kelvousbd.8 program)
+endif()
+
 # The window, where the build has one: a module beside the program that only
 # window mode loads (kelvousb-c-window, built with the Qt backend), and the
 # desktop entry that starts it.
@@ -143,6 +162,14 @@ install(TARGETS simpleio_sim_library LIBRARY DESTINATION ${KELVO_SIM_PROGRAM_DIR
         COMPONENT simulator PERMISSIONS ${library_permissions} ${sim_only})
 if(KELVO_HAS_WINDOW)
   kelvo_install_window_module(${KELVO_SIM_PROGRAM_DIR} simulator ${sim_only})
+endif()
+if(TARGET kelvousbd)
+  install(TARGETS kelvousbd RUNTIME DESTINATION ${KELVO_SIM_PROGRAM_DIR} COMPONENT simulator ${sim_only})
+  install(FILES ${service_dir}/kelvousbd-sim.service DESTINATION lib/systemd/system
+          COMPONENT simulator ${sim_only})
+  install(FILES ${service_dir}/kelvousbd.sysusers DESTINATION lib/sysusers.d RENAME kelvousbd-sim.conf
+          COMPONENT simulator ${sim_only})
+  install(FILES ${service_dir}/kelvousbd-sim.conf DESTINATION /etc COMPONENT simulator ${sim_only})
 endif()
 kelvo_install_command_link(kelvousb-c-sim ${KELVO_SIM_PROGRAM_DIR} kelvousb-c simulator ${sim_only})
 kelvo_install_command_link(simpleio-sim ${KELVO_SIM_PROGRAM_DIR} simpleio-sim simulator ${sim_only})

@@ -17,18 +17,24 @@ entries() {
 }
 
 main_entries=(
+  "/etc/kelvousbd.conf"
   "/usr/bin/kelvousb-c -> ../lib/kelvousb-c/kelvousb-c"
   "/usr/bin/simpleio-hid -> ../lib/kelvousb-c/simpleio-hid"
   "/usr/lib/kelvousb-c/kelvousb-c"
   "/usr/lib/kelvousb-c/libSimpleIO-UM.so"
+  "/usr/lib/kelvousb-c/kelvousbd"
   "/usr/lib/kelvousb-c/simpleio-hid"
+  "/usr/lib/systemd/system/kelvousbd.service"
+  "/usr/lib/sysusers.d/kelvousbd.conf"
   "/usr/lib/udev/rules.d/69-kelvousb.rules"
+  "/usr/sbin/kelvousbd -> ../lib/kelvousb-c/kelvousbd"
   "/usr/share/bash-completion/completions/kelvousb-c"
   "/usr/share/bash-completion/completions/simpleio-hid"
   "/usr/share/doc/kelvousb-c/changelog.gz"
   "/usr/share/doc/kelvousb-c/copyright"
   "/usr/share/man/man1/kelvousb-c.1.gz"
   "/usr/share/man/man1/simpleio-hid.1.gz"
+  "/usr/share/man/man8/kelvousbd.8.gz"
 )
 window_entries=(
   "/usr/share/applications/de.kelvo.KelvoUSB_C.desktop"
@@ -39,11 +45,15 @@ window_entries=(
   "/usr/share/metainfo/de.kelvo.KelvoUSB_C.metainfo.xml"
 )
 sim_entries=(
+  "/etc/kelvousbd-sim.conf"
   "/usr/bin/kelvousb-c-sim -> ../lib/kelvousb-c-sim/kelvousb-c"
   "/usr/bin/simpleio-sim -> ../lib/kelvousb-c-sim/simpleio-sim"
   "/usr/lib/kelvousb-c-sim/kelvousb-c"
+  "/usr/lib/kelvousb-c-sim/kelvousbd"
   "/usr/lib/kelvousb-c-sim/libSimpleIO-UM.so"
   "/usr/lib/kelvousb-c-sim/simpleio-sim"
+  "/usr/lib/systemd/system/kelvousbd-sim.service"
+  "/usr/lib/sysusers.d/kelvousbd-sim.conf"
   "/usr/share/bash-completion/completions/kelvousb-c-sim"
   "/usr/share/bash-completion/completions/simpleio-sim"
   "/usr/share/doc/kelvousb-c-sim/changelog.gz"
@@ -94,10 +104,18 @@ dpkg-deb -x "$main" "$work/root"
 dpkg-deb -e "$main" "$work/control"
 check_equal "udev rule" "$(cat "$source/udev/69-kelvousb.rules")" \
   "$(cat "$work/root/usr/lib/udev/rules.d/69-kelvousb.rules")"
-for script in postinst postrm; do
+for script in postinst prerm postrm conffiles; do
   check_equal "$script" "$(cat "$source/packaging/linux/$script")" "$(cat "$work/control/$script")"
 done
 dpkg-deb -x "$sim" "$work/sim-root"
+dpkg-deb -e "$sim" "$work/sim-control"
+for script in postinst prerm postrm conffiles; do
+  check_equal "the simulator's $script" "$(cat "$source/packaging/linux/sim/$script")" \
+    "$(cat "$work/sim-control/$script")"
+done
+# The service's settings files are the tree's.
+check_equal "/etc/kelvousbd.conf" "$(cat "$source/packaging/linux/service/kelvousbd.conf")" \
+  "$(cat "$work/root/etc/kelvousbd.conf")"
 
 # Who answers for the packages, in the control file and the changelog.
 maintainer="KelvoUSB-C developers <kelvousb-c@example.org>"

@@ -94,7 +94,7 @@ check_equal "warnings of kelvousb-c(1)" "" "$(cat "$work/man.err")"
 for text in "EXIT STATUS" "WINDOW MODE" "FILES" " ALL " "10" "11" "12" "20" "30" \
             "1, ein, on" "0, aus, off" "reset" "status, status?, ?" \
             "hid_mcp2200" "blacklist hid_mcp2200" "/etc/modprobe.d/kelvousb.conf" \
-            "69-kelvousb.rules" "plugdev" "/proc/self/exe" "/usr/lib/kelvousb-c/libSimpleIO-UM.so"; do
+            "69-kelvousb.rules" "adduser NAME kelvousb" "/proc/self/exe" "/usr/lib/kelvousb-c/libSimpleIO-UM.so"; do
   check_contains "kelvousb-c(1)" "$work/kelvousb-c.txt" "$text"
 done
 for page in simpleio-hid simpleio-sim kelvousb-c-sim; do
