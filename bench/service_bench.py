@@ -1,0 +1,408 @@
+#!/usr/bin/python3
+"""Speed of kelvousbd against 8 simulated boxes, in one run:
+  put      PUT /api/v1/boxes/{alias}/state over one kept-alive connection,
+           against the library calls it makes. The journal names those calls,
+           but its times are whole milliseconds, too coarse for a budget of
+           1 ms; so each PUT's calls, read from the journal, are made once more
+           through the built library loaded into this process (ctypes) and
+           timed in nanoseconds. The service's added time is a PUT's latency
+           minus that span, p50 and p99;
+  healthz  GET /healthz on the same connection: what the HTTP round trip
+           itself costs (this client, the server's threads, no library call);
+  list     GET /api/v1/boxes per second, one connection and four;
+  events   from the library call that switched a box to the /events client
+           seeing it: for the service's own PUTs, and for `kelvousb-c` runs
+           in another process (seen at the service's next poll, every 2 s by
+           default), from the call's journal time to the event's arrival
+           (1 ms resolution).
+    bench/service_bench.py BUILD_DIR [PUTS]
+Every kelvousbd started here runs in a process group of its own and is
+ended, also on failure."""
+import ctypes
+import http.client
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit(__doc__)
+PUTS = int(sys.argv[2]) if len(sys.argv) > 2 else 400
+BIN = os.path.join(BUILD, "bin")
+BOXES = ["Box%d" % i for i in range(8)]
+OTHER_PROCESS_RUNS = 12
+CALL = re.compile(r"^(\d+) ([A-Za-z0-9]+)\(([-0-9, ]*)\) = (-?\d+)$")
+PIN_WRITES = ("SetPin", "ClearPin")
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+class Daemon:
+    """kelvousbd on a free loopback port; its stderr read on a thread."""
+
+    def __init__(self, env, folder, poll_ms):
+        config = os.path.join(folder, "kelvousbd.conf")
+        with open(config, "w") as f:
+            f.write("# the benchmark gives every setting on the command line\n")
+        args = [os.path.join(BIN, "kelvousbd"), "--config", config, "--port", "0",
+                "--listen", "127.0.0.1", "--no-token"]
+        if poll_ms is not None:
+            args += ["--poll-ms", str(poll_ms)]
+        self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        start_new_session=True)
+        self.port = None
+        listening = threading.Event()
+
+        def read():
+            for raw in self.process.stderr:
+                match = re.match(r"^listening on http://127\.0\.0\.1:(\d+)", raw.decode("utf-8", "replace"))
+                if match and self.port is None:
+                    self.port = int(match.group(1))
+                    listening.set()
+
+        threading.Thread(target=read, daemon=True).start()
+        if not listening.wait(15):
+            self.end()
+            sys.exit("kelvousbd did not start listening within 15 s")
+
+    def end(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(5)
+
+
+class Journal:
+    """The bus's journal file, read from where the last look ended."""
+
+    def __init__(self, bus):
+        self.path = bus + ".journal"
+        self.offset = 0
+        with open(bus, encoding="utf-8") as f:
+            self.reset_ms = int(re.search(r"^reset-ms (\d+)$", f.read(), re.M).group(1))
+
+    def skip(self):
+        self.offset = os.path.getsize(self.path)
+
+    def new_calls(self):
+        """(ms since the reset, function, arguments, result) appended since the last look."""
+        with open(self.path, "rb") as f:
+            f.seek(self.offset)
+            text = f.read()
+        whole = text[:text.rfind(b"\n") + 1]
+        self.offset += len(whole)
+        calls = []
+        for line in whole.decode("utf-8").splitlines():
+            match = CALL.match(line)
+            if match is None:
+                sys.exit("journal line not understood: " + line)
+            arguments = [int(a) for a in match.group(3).split(", ")] if match.group(3) else []
+            calls.append((int(match.group(1)), match.group(2), arguments, int(match.group(4))))
+        return calls
+
+
+class Library:
+    """The built simulated library in this process, bound as the program binds it."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(os.path.join(BIN, "libSimpleIO-UM.so"))
+        self.id_buffer = ctypes.create_string_buffer(256)
+        if self.lib.InitMCP2200(0x04D8, 0x00DF) != 0:
+            sys.exit("the library's InitMCP2200 failed")
+
+    def replay(self, calls):
+        """Makes `calls` again; returns their span in ns and the results that differ."""
+        functions = [(getattr(self.lib, name), arguments, result) for _, name, arguments, result in calls]
+        buffer = self.id_buffer
+        results = []
+        start = time.perf_counter_ns()
+        for function, arguments, _ in functions:
+            if function is self.lib.GetSelectedDeviceId:
+                results.append(function(buffer, arguments[0]))
+            else:
+                results.append(function(*arguments))
+        span = time.perf_counter_ns() - start
+        differing = [(c[1], c[3], r) for c, r in zip(calls, results) if c[3] != r]
+        return span, differing
+
+
+class EventClient:
+    """A client of /api/v1/events; every event kept with its arrival (Unix ns)."""
+
+    def __init__(self, port):
+        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+        self.connection.request("GET", "/api/v1/events", headers={"Accept": "text/event-stream"})
+        self.response = self.connection.getresponse()
+        self.events = []
+        self.arrived = threading.Condition()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        name, data = "message", []
+        try:
+            for raw in self.response.fp:
+                now = time.time_ns()
+                line = raw.decode("utf-8").rstrip("\r\n")
+                if line == "":
+                    if data:
+                        with self.arrived:
+                            self.events.append((now, name, json.loads("\n".join(data))))
+                            self.arrived.notify_all()
+                    name, data = "message", []
+                elif line.startswith("event:"):
+                    name = line[6:].strip()
+                elif line.startswith("data:"):
+                    data.append(line[5:].lstrip(" "))
+        except (OSError, ValueError):
+            pass
+
+    def wait_for_state(self, alias, state, after_ns, timeout=10.0):
+        """The arrival (Unix ns) of the first `state` event of `alias` after `after_ns`."""
+        deadline = time.monotonic() + timeout
+        with self.arrived:
+            while True:
+                for arrival, name, box in self.events:
+                    if (arrival >= after_ns and name == "state" and box.get("alias") == alias
+                            and box.get("state") == state):
+                        return arrival
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.arrived.wait(left)
+
+    def close(self):
+        sock = self.connection.sock
+        if sock is not None:
+            try:
+                sock.shutdown(2)
+            except OSError:
+                pass
+        self.connection.close()
+
+
+def request(connection, method, path, body=None):
+    headers = {"Accept": "application/json"}
+    if body is not None:
+        body = json.dumps(body).encode("utf-8")
+        headers["Content-Type"] = "application/json"
+    start = time.perf_counter_ns()
+    connection.request(method, path, body=body, headers=headers)
+    response = connection.getresponse()
+    payload = response.read()
+    elapsed = time.perf_counter_ns() - start
+    return response.status, payload, elapsed
+
+
+def state_path(alias):
+    return "/api/v1/boxes/" + urllib.parse.quote(alias, safe="") + "/state"
+
+
+def pin_write_ms(journal, calls):
+    """The Unix ms of the first pin write among `calls`."""
+    for ms, name, _, _ in calls:
+        if name in PIN_WRITES:
+            return journal.reset_ms + ms
+    return None
+
+
+def the_puts_own_calls(calls):
+    """A PUT's calls: the service reads every box at once after a command
+    (InitMCP2200 and a round of reads); those come after its answer."""
+    wrote = False
+    for position, (_, name, _, _) in enumerate(calls):
+        wrote = wrote or name in PIN_WRITES
+        if wrote and name == "InitMCP2200":
+            return calls[:position]
+    return calls
+
+
+def bench_puts(daemon, journal, library, events):
+    connection = http.client.HTTPConnection("127.0.0.1", daemon.port, timeout=30)
+    latencies, spans, added, event_delays, calls_per_put, differing = [], [], [], [], [], 0
+    journal_spans = []
+    states = {alias: "off" for alias in BOXES}
+    for _ in range(20):  # warm-up: connection, caches, the daemon's threads
+        request(connection, "GET", "/api/v1/boxes")
+    for i in range(PUTS):
+        alias = BOXES[i % len(BOXES)]
+        wanted = "on" if states[alias] == "off" else "off"
+        time.sleep(0.02)  # the poll after the last command is over
+        journal.skip()
+        sent_ns = time.time_ns()
+        status, payload, elapsed = request(connection, "PUT", state_path(alias), {"state": wanted})
+        if status != 200 or json.loads(payload).get("state") != wanted:
+            sys.exit("PUT %s %s: %d %r" % (alias, wanted, status, payload[:200]))
+        states[alias] = wanted
+        arrival = events.wait_for_state(alias, wanted, sent_ns)
+        time.sleep(0.02)
+        own = the_puts_own_calls(journal.new_calls())
+        span, wrong = library.replay(own)
+        differing += len(wrong)
+        journal.skip()  # the replay's own lines
+        latencies.append(elapsed)
+        spans.append(span)
+        added.append(elapsed - span)
+        calls_per_put.append(len(own))
+        journal_spans.append(own[-1][0] - own[0][0])
+        if arrival is not None:
+            event_delays.append(arrival / 1e6 - pin_write_ms(journal, own))
+    connection.close()
+    return dict(latencies=latencies, spans=spans, added=added, event_delays=event_delays,
+                calls=calls_per_put, differing=differing, journal_spans=journal_spans)
+
+
+def bench_healthz(daemon, count=400):
+    connection = http.client.HTTPConnection("127.0.0.1", daemon.port, timeout=30)
+    times = []
+    for _ in range(count):
+        status, _, elapsed = request(connection, "GET", "/healthz")
+        if status != 200:
+            sys.exit("GET /healthz: %d" % status)
+        times.append(elapsed)
+    connection.close()
+    return times
+
+
+def bench_list(daemon, clients, seconds=2.0):
+    counts = [0] * clients
+    failures = []
+    deadline = time.monotonic() + seconds
+
+    def client(slot):
+        connection = http.client.HTTPConnection("127.0.0.1", daemon.port, timeout=30)
+        while time.monotonic() < deadline:
+            status, payload, _ = request(connection, "GET", "/api/v1/boxes")
+            if status != 200 or len(json.loads(payload)) != len(BOXES):
+                failures.append(status)
+                return
+            counts[slot] += 1
+        connection.close()
+
+    threads = [threading.Thread(target=client, args=(slot,)) for slot in range(clients)]
+    start = time.monotonic()
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    if failures:
+        sys.exit("GET /api/v1/boxes failed: %r" % failures[:5])
+    return sum(counts) / (time.monotonic() - start)
+
+
+def bench_other_process(daemon, env, journal, events, runs):
+    """Delays from a kelvousb-c run's switching call to the event, in ms."""
+    delays, unseen = [], 0
+    for run in range(runs):
+        time.sleep(random.uniform(0.1, 0.6))  # the runs fall anywhere in the poll interval
+        alias = BOXES[run % len(BOXES)]
+        # A connection of its own: idle for seconds, a kept one would be closed by the server.
+        connection = http.client.HTTPConnection("127.0.0.1", daemon.port, timeout=30)
+        status, payload, _ = request(connection, "GET", state_path(alias))
+        connection.close()
+        if status != 200:
+            sys.exit("GET %s: %d" % (state_path(alias), status))
+        state = "off" if json.loads(payload)["state"] == "on" else "on"
+        journal.skip()
+        started = time.time_ns()
+        code = subprocess.run([os.path.join(BIN, "kelvousb-c"), alias, "ein" if state == "on" else "aus"],
+                              env=env, capture_output=True, timeout=30).returncode
+        if code != (11 if state == "on" else 10):
+            sys.exit("kelvousb-c %s %s ended with %d" % (alias, state, code))
+        written = pin_write_ms(journal, journal.new_calls())
+        arrival = events.wait_for_state(alias, state, started, timeout=10)
+        if arrival is None or written is None:
+            unseen += 1
+        else:
+            delays.append(arrival / 1e6 - written)
+    return delays, unseen
+
+
+def us(ns):
+    return "%.0f µs" % (ns / 1000)
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="kelvo-service-bench.")
+    bus = os.path.join(folder, "bus")
+    env = dict(os.environ, SIMPLEIO_SIM_BUS=bus)
+    for name in ("NOTIFY_SOCKET", "WATCHDOG_USEC"):
+        env.pop(name, None)
+    os.environ["SIMPLEIO_SIM_BUS"] = bus
+    sim = os.path.join(BIN, "simpleio-sim")
+    daemons, clients = [], []
+    try:
+        subprocess.run([sim, "reset"], env=env, check=True, capture_output=True)
+        for alias in BOXES:
+            subprocess.run([sim, "add", alias], env=env, check=True, capture_output=True)
+        journal = Journal(bus)
+        library = Library()
+
+        # A poll interval longer than the run: the only library calls are the PUTs' own.
+        daemon = Daemon(env, folder, 600000)
+        daemons.append(daemon)
+        events = EventClient(daemon.port)
+        clients.append(events)
+        put = bench_puts(daemon, journal, library, events)
+        healthz = bench_healthz(daemon)
+        one_client = bench_list(daemon, 1)
+        four_clients = bench_list(daemon, 4)
+        events.close()
+        daemon.end()
+
+        # As installed: the default poll of 2 s sees another process's switch.
+        daemon = Daemon(env, folder, None)
+        daemons.append(daemon)
+        events = EventClient(daemon.port)
+        clients.append(events)
+        other, unseen = bench_other_process(daemon, env, journal, events, OTHER_PROCESS_RUNS)
+        events.close()
+        daemon.end()
+    finally:
+        for client in clients:
+            client.close()
+        for daemon in daemons:
+            daemon.end()
+        shutil.rmtree(folder, ignore_errors=True)
+
+    print("kelvousbd, 8 simulated boxes, %d PUTs (%s)" % (PUTS, BUILD))
+    print("PUT /api/v1/boxes/{alias}/state latency      p50 %s  p99 %s" %
+          (us(percentile(put["latencies"], 0.5)), us(percentile(put["latencies"], 0.99))))
+    print("  its library calls (%d per PUT), replayed   p50 %s  p99 %s  (journal span p50 %d ms, max %d ms)" %
+          (statistics.median(put["calls"]), us(percentile(put["spans"], 0.5)),
+           us(percentile(put["spans"], 0.99)), percentile(put["journal_spans"], 0.5), max(put["journal_spans"])))
+    print("  the service's added time                  p50 %s  p99 %s" %
+          (us(percentile(put["added"], 0.5)), us(percentile(put["added"], 0.99))))
+    if put["differing"]:
+        print("  replayed calls whose result differed: %d" % put["differing"])
+    print("GET /healthz latency (HTTP round trip alone)  p50 %s  p99 %s" %
+          (us(percentile(healthz, 0.5)), us(percentile(healthz, 0.99))))
+    print("GET /api/v1/boxes per second                 %.0f (1 client), %.0f (4 clients)" %
+          (one_client, four_clients))
+    delays = put["event_delays"]
+    print("event after the service's own switch          p50 %.1f ms  p99 %.1f ms  max %.1f ms  (%d of %d)" %
+          (percentile(delays, 0.5), percentile(delays, 0.99), max(delays), len(delays), PUTS))
+    if other:
+        print("event after a kelvousb-c run (poll 2000 ms)   p50 %.0f ms  max %.0f ms  (%d runs, %d unseen)" %
+              (percentile(other, 0.5), max(other), len(other), unseen))
+    else:
+        print("event after a kelvousb-c run: none seen in %d runs" % OTHER_PROCESS_RUNS)
+
+
+if __name__ == "__main__":
+    main()
