@@ -38,7 +38,7 @@ BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit(__doc__)
 PUTS = int(sys.argv[2]) if len(sys.argv) > 2 else 400
 BIN = os.path.join(BUILD, "bin")
 BOXES = ["Box%d" % i for i in range(8)]
-OTHER_PROCESS_RUNS = 12
+OTHER_PROCESS_RUNS = 10
 CALL = re.compile(r"^(\d+) ([A-Za-z0-9]+)\(([-0-9, ]*)\) = (-?\d+)$")
 PIN_WRITES = ("SetPin", "ClearPin")
 
@@ -309,7 +309,7 @@ def bench_other_process(daemon, env, journal, events, runs):
     """Delays from a kelvousb-c run's switching call to the event, in ms."""
     delays, unseen = [], 0
     for run in range(runs):
-        time.sleep(random.uniform(0.1, 0.6))  # the runs fall anywhere in the poll interval
+        time.sleep(random.uniform(0.0, 2.0))  # the runs fall anywhere in the poll interval
         alias = BOXES[run % len(BOXES)]
         # A connection of its own: idle for seconds, a kept one would be closed by the server.
         connection = http.client.HTTPConnection("127.0.0.1", daemon.port, timeout=30)

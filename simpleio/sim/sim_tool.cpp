@@ -19,10 +19,11 @@ using Args = std::vector<std::string>;
 constexpr std::string_view kUsage =
     "Aufruf: simpleio-sim BEFEHL ...   (Busdatei: $SIMPLEIO_SIM_BUS)\n"
     "  reset                        leerer Bus, leeres Journal\n"
-    "  add [ALIAS]                  neue Box mit diesem Alias (ohne: 22 Nullbytes); gibt ihren Index aus\n"
+    "  add [ALIAS]                  neue Box mit diesem Alias (ohne: 22 Nullbytes) und einer neuen\n"
+    "                               Seriennummer (SIM-000001, ...); gibt ihren Index aus\n"
     "  add --invalid                neue Box, deren Aliasdatensatz ungültig ist\n"
     "  remove INDEX                 Box abziehen; die folgenden rücken auf\n"
-    "  list                         Tabelle der Boxen\n"
+    "  list                         Tabelle der Boxen mit Seriennummer\n"
     "  pins INDEX                   was Pin 3 und Pin 4 lesen, als \"P3 P4\"\n"
     "  set INDEX pin3=N pin4=N      Lesewert erzwingen (ganze Zahl); pinN=- hebt ihn auf\n"
     "  input INDEX PIN 0|1          Pegel an einem Eingangspin\n"
