@@ -6,7 +6,8 @@
            1 ms; so each PUT's calls, read from the journal, are made once more
            through the built library loaded into this process (ctypes) and
            timed in nanoseconds. The service's added time is a PUT's latency
-           minus that span, p50 and p99;
+           minus that span, p50 and p99; as a check without the replay, the
+           mean latency less the mean span in the journal's milliseconds;
   healthz  GET /healthz on the same connection: what the HTTP round trip
            itself costs (this client, the server's threads, no library call);
   list     GET /api/v1/boxes per second, one connection and four;
@@ -388,6 +389,9 @@ def main():
            us(percentile(put["spans"], 0.99)), percentile(put["journal_spans"], 0.5), max(put["journal_spans"])))
     print("  the service's added time                  p50 %s  p99 %s" %
           (us(percentile(put["added"], 0.5)), us(percentile(put["added"], 0.99))))
+    # Whole milliseconds cut both ends of a span alike, so their mean is still the span's.
+    print("  mean latency less mean journal span       %s" %
+          us(statistics.mean(put["latencies"]) - 1e6 * statistics.mean(put["journal_spans"])))
     if put["differing"]:
         print("  replayed calls whose result differed: %d" % put["differing"])
     print("GET /healthz latency (HTTP round trip alone)  p50 %s  p99 %s" %
