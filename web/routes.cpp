@@ -45,6 +45,8 @@ std::optional<Route> ApiRoute(const std::vector<std::string>& s) {
 }  // namespace
 
 bool Route::Takes(const std::string& method) const {
+  // HEAD is GET without its body, except for a stream, which has no end.
+  if (method == "HEAD" && endpoint == Endpoint::kEvents) return false;
   const std::string& asked = method == "HEAD" ? std::string("GET") : method;
   return std::find(methods.begin(), methods.end(), asked) != methods.end();
 }

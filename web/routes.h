@@ -34,7 +34,7 @@ struct Route {
   std::string assetPath;             // for kAsset: the path it is served at
   std::vector<std::string> methods;  // in the order Allow lists them; GET implies HEAD
   Access access = Access::kToken;
-  // Whether `method` is one of `methods` (HEAD counts as GET).
+  // Whether `method` is one of `methods` (HEAD counts as GET, but for the event stream).
   bool Takes(const std::string& method) const;
   // The Allow header's value.
   std::string AllowHeader() const;

@@ -233,6 +233,7 @@ TEST_F(HttpFaceTest, RefusesWhatItDoesNotServe) {
       {"DELETE", "/api/v1/boxes", "", "", {}, 405},
       {"GET", "/api/v1/boxes/Lab/reset", "", "", {}, 405},
       {"POST", "/api/v1/boxes/Lab/state", "", "", {}, 405},
+      {"HEAD", "/api/v1/events", "", "", {{"Accept", "text/event-stream"}}, 405},
       {"PUT", "/api/v1/boxes/Lab/state", "application/json", "{\"state\":", {}, 400},
       {"PUT", "/api/v1/boxes/Lab/state", "text/plain", "2", {}, 400},
       {"PUT", "/api/v1/boxes/Lab/alias", "application/json", "[1]", {}, 400},
@@ -261,7 +262,9 @@ TEST_F(HttpFaceTest, RefusesWhatItDoesNotServe) {
     ASSERT_TRUE(result) << c.method << " " << c.path;
     EXPECT_EQ(result->status, c.status) << c.method << " " << c.path;
     EXPECT_EQ(result->get_header_value("Content-Type"), "application/problem+json") << c.method << " " << c.path;
-    EXPECT_EQ(Json(result)["status"], c.status) << c.method << " " << c.path;
+    if (c.method != "HEAD") {
+      EXPECT_EQ(Json(result)["status"], c.status) << c.method << " " << c.path;
+    }
     if (c.status == 405) {
       EXPECT_FALSE(result->get_header_value("Allow").empty()) << c.path;
     }
