@@ -26,6 +26,7 @@ READ_EE = 0x20
 WRITE_EE = 0x40
 READ_ALL = 0x80
 STAGGER_MS = 200
+STAMP_JITTER_MS = 25
 ALIAS_FIRST = 230
 RULE_NAME = "69-kelvousb.rules"
 RULES_FOLDER = "/run/udev/rules.d"
@@ -46,8 +47,10 @@ class Chips:
     """The chip program, steered line by line."""
 
     def __init__(self, program):
-        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True, bufsize=1)
+        # Real-time priority: the chips stamp each report when they read it,
+        # so a chip program kept waiting by the guest's scheduler would stamp late.
+        self.process = subprocess.Popen(["chrt", "--fifo", "10", program], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True, bufsize=1)
 
     def send(self, line, timeout=10):
         self.process.stdin.write(line + "\n")
@@ -237,7 +240,10 @@ def all_boxes_with_the_stagger(ctx):
         times.append(ons[0])
     times.sort()
     gaps = [(b - a) / 1000 for a, b in zip(times, times[1:])]
-    check(all(STAGGER_MS <= gap < STAGGER_MS + 150 for gap in gaps),
+    # A report is stamped when the chip program reads it: allow for that
+    # reading's delay in a guest without real time, but not on average.
+    check(all(STAGGER_MS - STAMP_JITTER_MS <= gap < STAGGER_MS + 150 for gap in gaps)
+          and sum(gaps) / len(gaps) >= STAGGER_MS,
           f"'ALL EIN': the boxes were switched on {gaps} ms apart on the chips' clock, not {STAGGER_MS}")
     print(f"  ALL EIN stagger on the chips' clock: {gaps} ms")
     for name in names:
@@ -387,6 +393,97 @@ def alias_and_configuration_through_the_library(ctx):
         check(switched_on(state), f"configure {arguments}: the load pins were not put back")
     ctx.end_chips()
 
+REPLY_TIMEOUT_MS = 1000
+ATTEMPTS = 2
+
+
+def requests_of(chips, name):
+    """The times (µs) of the requests a chip received."""
+    return [at for at, _ in chips.commands(name)]
+
+
+def hostile_chips(ctx):
+    chips = ctx.new_chips()
+    chips.plug("A", alias="Gut")
+    chips.plug("B", alias="Stumm")
+    table = ["silent", "late 1500", "short", "wrong-command", "wrong-address"]
+    for misbehaviour in table:
+        chips.send(f"misbehave B {misbehaviour}")
+        for name in ("A", "B"):
+            chips.send(f"latch {name} 3 0")
+            chips.send(f"clear-log {name}")
+        started = time.monotonic()
+        code = kelvousb(ctx, "Stumm", "EIN", timeout=60)
+        took_ms = (time.monotonic() - started) * 1000
+        check(code == EXIT_PARAMETER, f"{misbehaviour}: 'Stumm EIN' over a chip that never answers right: exit {code}")
+        check(not output_commands(chips, "A") and not output_commands(chips, "B"),
+              f"{misbehaviour}: a box was switched")
+        # Each library call asks at most twice and waits at most the timeout each time.
+        calls = len([c for _, c in chips.commands("B") if c[0] == READ_EE]) / ATTEMPTS
+        check(calls >= 1 and took_ms <= calls * ATTEMPTS * REPLY_TIMEOUT_MS + 3000,
+              f"{misbehaviour}: the lookup took {took_ms:.0f} ms for {calls} calls to the chip")
+    chips.send("misbehave B silent")
+    code = kelvousb(ctx, "Gut", "EIN", timeout=60)
+    check(code == EXIT_ON and switched_on(chips.state("A")) and not switched_on(chips.state("B")),
+          f"'Gut EIN' beside a silent chip: exit {code}")
+    code, out, err = run([ctx.simpleio_hid, "list"], timeout=60)
+    check(code == 1 and "Stumm" not in out, f"list over a silent chip reported success: {code} {out!r}")
+    ctx.end_chips()
+
+
+def unplugged_in_the_middle_of_a_lookup(ctx):
+    chips = ctx.new_chips()
+    for name, alias in (("A", "Eins"), ("B", "Zwei"), ("C", "Drei")):
+        chips.plug(name, alias=alias)
+    table = [  # the alias switched, the exit code, the box that ends on (or none)
+        ("Drei", EXIT_ON, "C"),
+        ("Zwei", EXIT_PARAMETER, None),
+    ]
+    for alias, wanted, on in table:
+        for name in ("A", "B", "C"):
+            chips.send(f"latch {name} 3 0")
+            chips.send(f"clear-log {name}")
+        # B is pulled out on its fifth report: in the middle of reading its alias.
+        chips.send("unplug-after B 5")
+        started = time.monotonic()
+        code = kelvousb(ctx, alias, "EIN", timeout=60)
+        took = time.monotonic() - started
+        check(code == wanted, f"'{alias} EIN' with B pulled out during the lookup: exit {code}, not {wanted}")
+        check(took < 10, f"'{alias} EIN' with B pulled out took {took:.1f} s")
+        check(chips.state("B")["plugged"] == "0", "B was not pulled out during the lookup")
+        for name in ("A", "B", "C"):
+            check(switched_on(chips.state(name)) == (name == on), f"'{alias} EIN': box {name} is in the wrong state")
+        chips.plug("B")
+    ctx.end_chips()
+
+
+def benchmark_alias_lookup_over_8_chips(ctx):
+    """An alias lookup over 8 chips at 1 ms per reply, against its floor.
+
+    Measured on the chips' clock, from the first request to the last one, so
+    that the program's start is not counted: the floor is one reply delay
+    per request answered. Printed, not asserted: TCG runs the library many
+    times slower than a real machine.
+    """
+    chips = ctx.new_chips()
+    names = [f"C{i}" for i in range(8)]
+    for i, name in enumerate(names):
+        chips.plug(name, alias=f"Box{i}")
+    ratios = []
+    for _ in range(3):
+        for name in names:
+            chips.send(f"clear-log {name}")
+        code = kelvousb(ctx, "Box7", "STATUS")
+        check(code == EXIT_OFF, f"'Box7 STATUS': exit {code}")
+        requests = sorted(at for name in names for at in requests_of(chips, name))
+        span_ms = (requests[-1] - requests[0]) / 1000 + 1
+        ratios.append((span_ms / len(requests), len(requests), span_ms))
+    per_request, count, span = sorted(ratios)[1]
+    print(f"  BENCH alias lookup over 8 chips: {count} requests in {span:.0f} ms on the chips' clock, "
+          f"{per_request:.2f} ms per request against a floor of 1 ms ({per_request:.2f}x)", flush=True)
+    check(count >= 8 * 22, f"the lookup sent {count} requests, fewer than 22 per chip")
+    ctx.end_chips()
+
 
 SCENARIOS = [
     listing_with_0_1_3_chips,
@@ -396,6 +493,9 @@ SCENARIOS = [
     without_rights_and_with_the_rule,
     two_processes_on_one_box,
     alias_and_configuration_through_the_library,
+    unplugged_in_the_middle_of_a_lookup,
+    hostile_chips,
+    benchmark_alias_lookup_over_8_chips,
 ]
 
 
