@@ -8,6 +8,7 @@ of reports they received). Every program run is bounded in time.
 """
 import argparse
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -17,7 +18,7 @@ import traceback
 
 VENDOR_KELVO = "04d8"
 NOBODY = 65534
-PLUGDEV_GROUP = "plugdev"
+GUEST_GROUP_FILE = "/tmp/kelvo-group"
 SWITCH_PIN = 3
 COMPANION_PIN = 4
 SET_CLEAR_OUTPUTS = 0x08
@@ -131,6 +132,23 @@ class Context:
 
 def settle():
     subprocess.run(["udevadm", "settle", "--timeout=10"], check=False)
+
+
+def ensure_group(name):
+    """The group's id; a group that the host lacks (the package makes it) is
+    added for the guest alone, over a copy of /etc/group."""
+    with open("/etc/group", encoding="utf-8") as groups:
+        lines = groups.read().splitlines()
+    for line in lines:
+        fields = line.split(":")
+        if fields[0] == name:
+            return int(fields[2])
+    used = {int(line.split(":")[2]) for line in lines if line.count(":") >= 3}
+    gid = next(g for g in range(990, 100, -1) if g not in used)
+    with open(GUEST_GROUP_FILE, "w", encoding="utf-8") as copy:
+        copy.write("\n".join(lines + [f"{name}:x:{gid}:"]) + "\n")
+    subprocess.run(["mount", "--bind", GUEST_GROUP_FILE, "/etc/group"], check=True, timeout=10)
+    return gid
 
 
 def as_user(groups=None):
@@ -301,12 +319,17 @@ def without_rights_and_with_the_rule(ctx):
     check(kelvousb(ctx, "Büro-KL3", "EIN", user=as_user()) == EXIT_PARAMETER, "switching without rights: not 20")
     check(chips.log("A") == [], "a user without rights wrote to the chip")
 
-    # The shipped rule as its comment says to use it off the seat: GROUP and MODE.
+    # The shipped rule as it is: uaccess for the seat, and GROUP and MODE for
+    # users off the seat (the guest has no seat to check uaccess with).
     with open(ctx.rule, encoding="utf-8") as shipped:
-        lines = [line.rstrip("\n") for line in shipped if line.strip() and not line.startswith("#")]
+        rule_text = shipped.read()
+    groups = set(re.findall(r'GROUP="([^"]+)"', rule_text))
+    check(len(groups) == 1, f"the shipped rule names the groups {groups}, not one")
+    group = groups.pop()
+    gid = ensure_group(group)
     os.makedirs(RULES_FOLDER, exist_ok=True)
     with open(os.path.join(RULES_FOLDER, RULE_NAME), "w", encoding="utf-8") as rule:
-        rule.write("\n".join(f'{line}, GROUP="{PLUGDEV_GROUP}", MODE="0660"' for line in lines) + "\n")
+        rule.write(rule_text)
     subprocess.run(["udevadm", "control", "--reload"], check=True, timeout=10)
     try:
         chips.send("unplug A")
@@ -316,8 +339,9 @@ def without_rights_and_with_the_rule(ctx):
                               timeout=10).stdout
         check("uaccess" in info, f"the shipped rule does not tag {node} for uaccess: {info}")
         mode = os.stat(node).st_mode & 0o777
-        check(mode == 0o660, f"{node} has mode {oct(mode)} under the rule, not 0660")
-        code = kelvousb(ctx, "Büro-KL3", "EIN", user=as_user([PLUGDEV_GROUP]))
+        check(mode == 0o660 and os.stat(node).st_gid == gid,
+              f"{node} has mode {oct(mode)} and group {os.stat(node).st_gid} under the rule, not 0660 and {gid}")
+        code = kelvousb(ctx, "Büro-KL3", "EIN", user=as_user([group]))
         check(code == EXIT_ON and switched_on(chips.state("A")), f"switching under the rule: exit {code}")
         check(kelvousb(ctx, "Büro-KL3", "AUS", user=as_user()) == EXIT_PARAMETER,
               "a user outside the group switched under the rule")
