@@ -208,13 +208,13 @@ class DaemonTest(unittest.TestCase):
         return path
 
     # --- kelvousbd ---
-    def start(self, *args, token=False, listen=("127.0.0.1",), env=None):
+    def start(self, *args, token=False, listen=("127.0.0.1",), env=None, program=DAEMON):
         """Starts kelvousbd on a free port and waits until it serves."""
         arguments = ["--config", self.config, "--port", "0", "--poll-ms", "200"]
         for address in listen:
             arguments += ["--listen", address]
         arguments += ["--token-file", self.write_token()] if token else ["--no-token"]
-        daemon = Daemon(arguments + list(args), env or self.env, self.dir)
+        daemon = Daemon(arguments + list(args), env or self.env, self.dir, program)
         self.daemons.append(daemon)
         self.port = int(daemon.wait_for_line(r"^listening on http://[^ ]+:(\d+)").group(1))
         self.token = TOKEN if token else None
@@ -305,6 +305,52 @@ class StartAndStop(DaemonTest):
         self.sim("remove", "0")
         stream.wait_for(lambda n, d: n == "removed" and d["alias"] == "Neu")
         self.wait_until(lambda: self.listed() == [], what="the removed box dropped from the list")
+
+    def notify_socket(self):
+        path = os.path.join(self.dir, "notify")
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.closers.append(sock.close)
+        sock.bind(path)
+        return path, sock
+
+    @staticmethod
+    def messages_within(sock, seconds):
+        """Every notification that arrives within `seconds`."""
+        messages = []
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return messages
+            sock.settimeout(left)
+            try:
+                messages.append(sock.recv(4096).decode())
+            except socket.timeout:
+                return messages
+
+    def test_a_library_call_that_hangs_stops_the_watchdog(self):
+        stalling = os.environ.get("KELVO_STALLING_LIBRARY", "")
+        if not os.path.exists(stalling):
+            self.skipTest("the stalling library is not built (KELVO_STALLING_LIBRARY)")
+        folder = os.path.join(self.dir, "stalling")
+        os.mkdir(folder)
+        shutil.copy(DAEMON, folder)
+        shutil.copy(stalling, os.path.join(folder, "libSimpleIO-UM.so"))
+        stall = os.path.join(self.dir, "stall")
+        path, sock = self.notify_socket()
+        env = dict(self.env, NOTIFY_SOCKET=path, WATCHDOG_USEC="400000", KELVO_STALL_FILE=stall)
+        daemon = self.start(env=env, program=os.path.join(folder, "kelvousbd"))
+        before = self.messages_within(sock, 1.0)
+        self.assertGreaterEqual(before.count("WATCHDOG=1"), 3, before)
+        with open(stall, "w"):
+            pass
+        self.messages_within(sock, 0.5)  # what was under way when the call began to hang
+        during = self.messages_within(sock, 1.5)
+        self.assertNotIn("WATCHDOG=1", during)
+        os.remove(stall)
+        after = self.messages_within(sock, 1.0)
+        self.assertGreaterEqual(after.count("WATCHDOG=1"), 2, after)
+        self.assertEqual(daemon.stop(), 0)
 
     def test_service_manager_hears_ready_watchdog_and_stopping(self):
         path = os.path.join(self.dir, "notify")
