@@ -216,7 +216,7 @@ class DaemonTest(unittest.TestCase):
         arguments += ["--token-file", self.write_token()] if token else ["--no-token"]
         daemon = Daemon(arguments + list(args), env or self.env, self.dir, program)
         self.daemons.append(daemon)
-        self.port = int(daemon.wait_for_line(r"^listening on http://[^ ]+:(\d+)").group(1))
+        self.port = int(daemon.wait_for_line(r"^listening on https?://[^ ]+:(\d+)").group(1))
         self.token = TOKEN if token else None
         return daemon
 
@@ -647,6 +647,40 @@ class Authentication(DaemonTest):
         self.assertEqual(self.request("GET", "/api/v1/boxes", headers={"Host": "lab-pc:%d" % self.port}).status,
                          200)
         self.assertEqual(daemon.stop(), 0)
+
+
+class Tls(DaemonTest):
+    def make_certificate(self):
+        if shutil.which("openssl") is None:
+            self.skipTest("openssl is not installed")
+        cert, key = os.path.join(self.dir, "cert.pem"), os.path.join(self.dir, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True, timeout=60)
+        return cert, key
+
+    def test_https_with_the_configured_certificate_and_key(self):
+        cert, key = self.make_certificate()
+        self.sim("add", "Lager")
+        daemon = self.start("--tls-cert", cert, "--tls-key", key, token=True)
+        self.assertTrue(any(line.startswith("listening on https://127.0.0.1:") for line in daemon.log()),
+                        daemon.log())
+        url = "https://127.0.0.1:%d%s" % (self.port, box_path("Lager", "/state"))
+        result = subprocess.run(["curl", "-sS", "--cacert", cert, "-u", ":" + TOKEN, url],
+                                capture_output=True, timeout=30)
+        self.assertEqual((result.returncode, result.stdout.strip()), (0, b"0"), result.stderr)
+        plain = subprocess.run(["curl", "-sS", "-o", "/dev/null", "-w", "%{http_code}", "-u", ":" + TOKEN,
+                                url.replace("https://", "http://")], capture_output=True, timeout=30)
+        self.assertNotEqual(plain.stdout, b"200", "plain HTTP is answered beside HTTPS")
+        self.assertEqual(daemon.stop(), 0)
+
+    def test_a_missing_certificate_is_a_named_start_up_failure(self):
+        cert, key = self.make_certificate()
+        missing = os.path.join(self.dir, "missing.pem")
+        code, out, err = self.run_daemon("--config", self.config, "--no-token", "--port", "0",
+                                         "--listen", "127.0.0.1", "--tls-cert", missing, "--tls-key", key)
+        self.assertEqual(code, 1, err)
+        self.assertIn("missing.pem", err)
 
 
 if __name__ == "__main__":
