@@ -318,6 +318,14 @@ HandlerResponse HttpFace::Impl::Gate(const httplib::Request& req, httplib::Respo
                               req.method + " is not taken here; this resource takes " + route->AllowHeader() + "."),
                   IsUnsafeMethod(req.method));
   }
+  // A request with neither Content-Length nor Transfer-Encoding has no body,
+  // but the library would wait for one until its read timeout and then
+  // answer 400; `curl -X POST` sends such requests. It is answered here,
+  // before the library reads.
+  if (IsUnsafeMethod(req.method) && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+    Dispatch(req, res);
+    return HandlerResponse::Handled;
+  }
   return HandlerResponse::Unhandled;
 }
 

@@ -31,12 +31,12 @@ Problem ProblemOf(const service::Outcome& outcome, const std::string& what) {
   switch (outcome.failure) {
     case Failure::kNotFound:
       problem = MakeProblem(404, "box-not-found", "No such box",
-                            "No connected box carries the name " + what +
+                            "There is no connected " + what +
                                 ". GET /api/v1/boxes lists the boxes; add ?by=id to name a box by its id.");
       break;
     case Failure::kAmbiguous:
       problem = MakeProblem(409, "ambiguous-alias", "Several boxes carry this alias",
-                            "Several boxes carry the alias " + what + ": " + Listed(outcome.boxes) +
+                            "The name of " + what + " is the alias of several boxes: " + Listed(outcome.boxes) +
                                 ". Name one by its id with ?by=id, or give the boxes different aliases.");
       break;
     case Failure::kResetting:

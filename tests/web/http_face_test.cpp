@@ -147,6 +147,37 @@ TEST_F(HttpFaceTest, ResetsAtOnceOrAfterTheSwitchOn) {
   EXPECT_EQ(boxes.Calls().back(), "Reset Lab wait");
 }
 
+// curl -X POST sends no Content-Length: such a request has no body, and is
+// answered at once, not after the read timeout with 400.
+TEST_F(HttpFaceTest, ActsOnRequestsThatSendNoLengthAtAll) {
+  HttpSettings settings = Loopback();
+  settings.readTimeoutSeconds = 30;  // far beyond RawExchange's 5 s
+  StartFace(settings);
+  const struct {
+    const char* request;
+    const char* status;
+    const char* call;
+  } cases[] = {
+      {"POST /api/v1/boxes/Lab/reset HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 202",
+       "Reset Lab"},
+      {"POST /api/v1/all/off HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 200",
+       "SwitchAll off"},
+      {"PUT /api/v1/boxes/Lab/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 400",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::size_t callsBefore = boxes.Calls().size();
+    const std::string answer = RawExchange("127.0.0.1", face->Port(), c.request);
+    EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.request << answer;
+    if (c.call) {
+      ASSERT_GT(boxes.Calls().size(), callsBefore) << c.request;
+      EXPECT_EQ(boxes.Calls().back(), c.call);
+    } else {
+      EXPECT_EQ(boxes.Calls().size(), callsBefore) << c.request;
+    }
+  }
+}
+
 TEST_F(HttpFaceTest, SwitchesAllAndWritesAliases) {
   StartFace();
   auto client = Client();

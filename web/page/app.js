@@ -92,7 +92,7 @@ function render(box) {
   }
   const name = nameOf(box);
   row.dataset.key = key;
-  row.querySelector('.alias').textContent = box.valid && box.alias !== '' ? box.alias : '(ohne Alias)';
+  row.querySelector('.alias').textContent = box.valid ? (box.alias !== '' ? box.alias : '(ohne Alias)') : 'ungültiger Alias';
   row.querySelector('.id').textContent = box.id ? box.id : '';
   const state = row.querySelector('.state');
   state.textContent = box.connected ? stateWord(box.state) : 'getrennt';
