@@ -277,6 +277,8 @@ std::string SettingsUsage() {
 
 std::string ApplySettingsSource(DaemonSettings& settings, const std::vector<GivenSetting>& source) {
   std::set<std::string_view> seen;
+  bool noTokenChosen = false;  // "no-token" given as yes in this source
+  bool tokenFileChosen = false;
   for (const GivenSetting& given : source) {
     const SettingRow* row = FindSetting(given.name);
     if (row == nullptr) return given.where + ": there is no setting \"" + given.name + "\" (see --help)";
@@ -287,7 +289,9 @@ std::string ApplySettingsSource(DaemonSettings& settings, const std::vector<Give
     if (first && row->repeatable) RepeatableList(settings, row->name)->clear();
     std::string problem = ApplyOne(settings, given, *row);
     if (!problem.empty()) return given.where + ": " + given.name + " " + problem;
-    if (seen.count("no-token") != 0 && seen.count("token-file") != 0) {
+    if (row->name == "no-token") noTokenChosen = !given.value || FlagValue(*given.value) == true;
+    if (row->name == "token-file") tokenFileChosen = true;
+    if (noTokenChosen && tokenFileChosen) {
       return given.where + ": no-token and token-file contradict each other; give one of them";
     }
   }

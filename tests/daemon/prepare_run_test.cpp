@@ -222,6 +222,11 @@ TEST_F(PrepareRunTest, TokenIsReadFromTheDefaultFileOrTheGivenOne) {
   WriteConfig("no-token = yes\n");
   EXPECT_FALSE(Settings({}).http.token);
   EXPECT_EQ(Settings({"--token-file", other}).http.token, "0123456789abcdef0123");
+  // "no" is no choice of no token, so it does not contradict a token file.
+  WriteConfig("no-token = no\ntoken-file = " + other + "\n");
+  EXPECT_EQ(Settings({}).http.token, "0123456789abcdef0123");
+  WriteConfig("token-file = " + other + "\nno-token = on\n");
+  EXPECT_NE(Prepare({}).errors.find("line 2: no-token and token-file contradict each other"), std::string::npos);
 }
 
 TEST_F(PrepareRunTest, AnAddressBeyondLoopbackNeedsAToken) {
