@@ -9,20 +9,19 @@
 namespace kelvo::toolkit::qt {
 namespace {
 
-constexpr const char* kWineFonts[] = {"/usr/share/wine/fonts/tahoma.ttf",
-                                      "/usr/share/wine/fonts/tahomabd.ttf"};
+// Only wine's regular face: its bold file draws hardly heavier than the
+// regular one at the window's 12 px (GroupBox5's bold caption looked normal),
+// so a bold request gets the regular face emboldened by Qt instead, which
+// reads as bold as Tahoma Bold does on Windows.
+constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 const QString kTahoma = QStringLiteral("Tahoma");
 
 bool TahomaAvailable() {
   if (QFontDatabase::hasFamily(kTahoma)) return true;
+  if (!QFile::exists(QString::fromLatin1(kWineTahoma))) return false;
   // The families a loaded file brings answer without a second look-up.
-  bool loaded = false;
-  for (const char* file : kWineFonts) {
-    if (!QFile::exists(QString::fromLatin1(file))) continue;
-    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-    loaded = (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma)) || loaded;
-  }
-  return loaded;
+  const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kWineTahoma));
+  return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma);
 }
 
 }  // namespace

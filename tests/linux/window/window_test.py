@@ -4,6 +4,7 @@
 STATE_DIR holds the fixture's env file (screen and session bus)."""
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import time
@@ -17,6 +18,7 @@ os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
 os.environ["QT_QPA_PLATFORM"] = "xcb"
 os.environ.pop("WAYLAND_DISPLAY", None)
 
+import pyatspi  # noqa: E402  (needs the bus address above)
 from atspi_window import Boxes, Window, wait_for, walk  # noqa: E402
 
 WELCOME = ["-" * 35,
@@ -57,6 +59,33 @@ def check_start(window, boxes):
     assert window.rows() == ["Port 0: Büro-KL3", "Port 1: Labor"], window.rows()
     assert window.log_lines() == WELCOME, window.log_lines()
     assert window.panels()[0] == "V2.4", window.panels()
+
+
+def caption_ink(window, caption):
+    """How heavy a group box's caption is drawn, read from the screen: the
+    dark pixels of the caption's strip per column that holds any (the frame
+    is drawn light, so only the text's strokes count)."""
+    node = wait_for(f"the group box {caption!r}",
+                    lambda: next((n for n in walk(window.app) if n.name == caption), None))
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    strip = f"{box.width}x14+{box.x}+{box.y}"
+    shot = subprocess.run(["import", "-window", "root", "-crop", strip, "-colorspace", "Gray",
+                           "-depth", "8", "gray:-"], env=window.env, check=True,
+                          capture_output=True).stdout
+    columns = {}
+    for index, value in enumerate(shot):
+        if value < 110:
+            columns[index % box.width] = columns.get(index % box.width, 0) + 1
+    assert columns, f"no caption drawn for {caption!r}"
+    return sum(columns.values()) / len(columns)
+
+
+def check_bold_caption(window, boxes):
+    # GroupBox5's caption is bold in the design, the inner group boxes' not.
+    bold = caption_ink(window, "Human Interface Device (HID)")
+    normal = caption_ink(window, "erkannte KL-USB")
+    print(f"caption ink per column: bold {bold:.2f}, normal {normal:.2f}")
+    assert bold > 1.25 * normal, (bold, normal)
 
 
 def check_plug_and_unplug(window, boxes):
@@ -393,6 +422,7 @@ SCENARIOS = {
     "config_with_plug": check_config_with_plug,
     "help": check_help,
     "exit": check_exit,
+    "bold_caption": check_bold_caption,
 }
 
 
