@@ -2,7 +2,10 @@
 """Speed of the Linux window, read from outside through the accessibility bus
 on a screen and session bus of its own (the window tests' fixture):
   start    from launching kelvousb-c to its window listing 8 simulated boxes,
-           beside an empty Qt window started and found the same way;
+           beside the same window built by a plain Qt program
+           (qt-reference-window: no toolkit model, no access library, the
+           rows and log lines written in) and an empty Qt window, all three
+           started and found the same way, taking turns;
   hot-plug from starting `simpleio-sim add` to the new row in the list.
 Medians of RUNS runs.   bench/qt_window_bench.py BUILD_DIR [RUNS]
 The scan of 16 boxes is timed in one process by qt_scan_bench (from a click
@@ -95,14 +98,48 @@ try:
         for i in range(count):
             boxes.run("add", f"Box{i}")
 
+    def tree(app):
+        """Every widget of the window as (role, name, extents in the window),
+        sorted: what the reference must share with the real window."""
+        nodes = []
+        for node in walk(app):
+            if node.getRoleName() == "application":
+                continue  # named after its program
+            try:
+                box = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+                nodes.append((node.getRoleName(), node.name, box.x, box.y, box.width, box.height))
+            except Exception:
+                nodes.append((node.getRoleName(), node.name))
+        return sorted(nodes)
+
+    trees = {}
+
+    def keep_tree(key, then=lambda app: None):
+        def check(app):
+            then(app)
+            if key not in trees:
+                trees[key] = tree(app)
+        return check
+
     fresh_bus(8)
-    empty, window = [], []
+    empty, reference, window = [], [], []
     for _ in range(RUNS):
         empty.append(time_start(os.path.join(BIN, "empty-qt-window"), window_named("empty window")))
-        # The window shows once its first scan is done and listed, so both
-        # are found the same way: by their window on the bus.
+        # The windows show once their rows are listed (ours after its first
+        # scan), so all are found the same way: by their window on the bus.
+        reference.append(time_start(os.path.join(BIN, "qt-reference-window"), window_named("KelvoUSB-C"),
+                                    keep_tree("reference", rows_listed(8))))
         window.append(time_start(os.path.join(BIN, "kelvousb-c"), window_named("KelvoUSB-C"),
-                                 rows_listed(8)))
+                                 keep_tree("window", rows_listed(8))))
+    # The yardstick holds what the window holds, where the window shows it.
+    only_window = sorted(set(trees["window"]) - set(trees["reference"]))
+    only_reference = sorted(set(trees["reference"]) - set(trees["window"]))
+    if only_window or only_reference:
+        print("the reference window differs from kelvousb-c's:")
+        for node in only_window:
+            print("  only in kelvousb-c:        ", node)
+        for node in only_reference:
+            print("  only in the reference:     ", node)
 
     fresh_bus(16)
     process = subprocess.Popen([os.path.join(BIN, "kelvousb-c")], stdout=subprocess.DEVNULL,
@@ -121,8 +158,11 @@ try:
 
     median = statistics.median
     print(f"empty Qt window shown:              {median(empty):7.1f} ms  ratio 1")
+    print(f"the same window, plain Qt program:  {median(reference):7.1f} ms  ratio "
+          f"{median(reference) / median(empty):.2f}  (1 against itself)")
     print(f"kelvousb-c shown with 8 boxes:      {median(window):7.1f} ms  ratio "
-          f"{median(window) / median(empty):.2f}")
+          f"{median(window) / median(empty):.2f}, against the plain program "
+          f"{median(window) / median(reference):.2f}")
     print(f"hot-plug, add to new row:           {median(plugs):7.1f} ms  (max {max(plugs):.1f})")
 finally:
     subprocess.run([FIXTURE, "stop", state], check=False)
