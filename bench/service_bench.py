@@ -13,9 +13,10 @@
   list     GET /api/v1/boxes per second, one connection and four;
   events   from the library call that switched a box to the /events client
            seeing it: for the service's own PUTs, and for `kelvousb-c` runs
-           in another process (seen at the service's next poll, every 2 s by
-           default), from the call's journal time to the event's arrival
-           (1 ms resolution).
+           in another process (with the default poll of 2 s, so that they
+           are seen at once only when the library's wake-up tells of them),
+           from the call's journal time to the event's arrival (1 ms
+           resolution).
     bench/service_bench.py BUILD_DIR [PUTS]
 Every kelvousbd started here runs in a process group of its own and is
 ended, also on failure."""
@@ -402,7 +403,7 @@ def main():
     print("event after the service's own switch          p50 %.1f ms  p99 %.1f ms  max %.1f ms  (%d of %d)" %
           (percentile(delays, 0.5), percentile(delays, 0.99), max(delays), len(delays), PUTS))
     if other:
-        print("event after a kelvousb-c run (poll 2000 ms)   p50 %.0f ms  max %.0f ms  (%d runs, %d unseen)" %
+        print("event after a kelvousb-c run (poll 2000 ms)   p50 %.0f ms  max %.0f ms  (%d runs, %d unseen in 10 s)" %
               (percentile(other, 0.5), max(other), len(other), unseen))
     else:
         print("event after a kelvousb-c run: none seen in %d runs" % OTHER_PROCESS_RUNS)

@@ -104,9 +104,13 @@ void BoxService::Run() {
     WaitForWork(worker.NextDueMs());
     if (changes_ != nullptr && changes_->Descriptor() >= 0) {
       pollfd change{changes_->Descriptor(), POLLIN, 0};
-      if (::poll(&change, 1, 0) > 0 && changes_->TakeChange() != DeviceChange::kNone) {
-        worker.DeviceChanged();
-        PublishBoxes(worker.Boxes());
+      if (::poll(&change, 1, 0) > 0) {
+        if (changes_->TakeChange() != DeviceChange::kNone) {
+          worker.DeviceChanged();
+          PublishBoxes(worker.Boxes());
+        } else {
+          worker.StateMayHaveChanged();  // read at the top of the loop
+        }
       }
     }
   }

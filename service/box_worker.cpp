@@ -47,6 +47,8 @@ void BoxWorker::Start() { Scan(); }
 
 void BoxWorker::DeviceChanged() { Scan(); }
 
+void BoxWorker::StateMayHaveChanged() { PollSoon(); }
+
 void BoxWorker::Announce(const std::vector<BoxEvent>& events) {
   for (const BoxEvent& event : events) sink_(event);
 }

@@ -43,6 +43,11 @@ class BoxWorker {
   Outcome SetAlias(const BoxRef& ref, std::u16string_view alias);
   // The library announced a box arriving or leaving: scan at once.
   void DeviceChanged();
+  // The library woke the service without a box arriving or leaving (the
+  // simulated one does for every change of its bus file, a switch by
+  // another process among them): the next RunDue reads the pins, so that
+  // such a switch is seen at once rather than at the next poll.
+  void StateMayHaveChanged();
 
   // Runs what is due at the clock's now: a poll, the end of a reset.
   void RunDue();

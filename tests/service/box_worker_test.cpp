@@ -182,6 +182,26 @@ TEST(BoxWorker, PollsEveryIntervalAndSeesOtherProgramsSwitches) {
   EXPECT_EQ(f.worker.NextDueMs(), 2 * kDefaultPollMs);
 }
 
+// A wake-up from the library that changed no box's presence (another
+// process wrote the simulated bus) has the pins read at once, and the poll
+// interval starts again from there.
+TEST(BoxWorker, AWakeUpWithoutAChangeOfBoxesReadsThePinsAtOnce) {
+  WorkerFixture f;
+  f.boxes.boxes = {f.Box(u"a"), f.Box(u"b")};
+  f.worker.Start();
+  f.io.ClearCalls();
+  f.clock.Advance(300);
+  f.boxes.boxes[1].latches = kOnLatches;  // switched by someone else
+  f.worker.StateMayHaveChanged();
+  EXPECT_EQ(f.worker.NextDueMs(), 300u);
+  f.worker.RunDue();
+  EXPECT_EQ(f.worker.Boxes()[1].state, PowerState::kOn);
+  EXPECT_EQ(f.events.back().kind, BoxEventKind::kStateChanged);
+  EXPECT_EQ(f.CallsNamed("ReadEEPROM"), 0) << "the pins only, not a whole scan";
+  EXPECT_EQ(f.CallsNamed("SetPin") + f.CallsNamed("ClearPin"), 0);
+  EXPECT_EQ(f.worker.NextDueMs(), 300u + kDefaultPollMs);
+}
+
 TEST(BoxWorker, AGoneBoxIsDisconnectedUntilTheNextScanDropsIt) {
   WorkerFixture f;
   f.boxes.boxes = {f.Box(u"a"), f.Box(u"b")};
