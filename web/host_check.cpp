@@ -73,6 +73,10 @@ std::optional<std::string> AuthorityOfOrigin(std::string_view origin) {
 
 HostAllowList::HostAllowList(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
+    // A wildcard address names no host: a browser asked for "0.0.0.0"
+    // reaches this machine's services from any page. The address a
+    // connection came in on is accepted anyway.
+    if (name == "0.0.0.0" || name == "::") continue;
     const bool bareAddress = name.find(':') != std::string::npos && name.front() != '[';
     std::optional<std::string> host = HostOfAuthority(bareAddress ? "[" + name + "]" : name);
     if (host) names_.push_back(*host);

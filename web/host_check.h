@@ -20,7 +20,8 @@ std::optional<std::string> AuthorityOfOrigin(std::string_view origin);
 
 class HostAllowList {
  public:
-  // `names`: listen addresses, host names; compared as HostOfAuthority leaves them.
+  // `names`: listen addresses, host names; compared as HostOfAuthority leaves
+  // them. The wildcard addresses 0.0.0.0 and :: are left out.
   explicit HostAllowList(const std::vector<std::string>& names);
   // Whether the Host header value names us: one of the names, or the address
   // the connection came in on (`localAddress`, as the socket reports it).

@@ -16,6 +16,7 @@
 
 #include "web/api_handlers.h"
 #include "web/auth_throttle.h"
+#include "web/bounded_server.h"
 #include "web/authorization.h"
 #include "web/event_hub.h"
 #include "web/host_check.h"
@@ -29,6 +30,10 @@ namespace {
 using HandlerResponse = httplib::Server::HandlerResponse;
 
 constexpr int kKeepAliveSeconds = 2;  // an idle connection holds a thread no longer
+// What one request may send beside its body: the request line and headers
+// (a browser's are about 2 KiB), and the framing of a chunked body.
+constexpr std::size_t kHeadBytes = 16 * 1024;
+constexpr std::size_t kChunkingBytes = 1024;
 
 // The names a Host header may carry: the listen addresses, localhost, this
 // machine's name and the configured extra names.
@@ -175,10 +180,12 @@ std::string HttpFace::Impl::Start() {
 
 std::string HttpFace::Impl::MakeServer(const std::string& address) {
   std::unique_ptr<httplib::Server> server;
+  const std::size_t requestBytes = kHeadBytes + settings_.maxBodyBytes + kChunkingBytes;
   if (settings_.tlsCertFile.empty()) {
-    server = std::make_unique<httplib::Server>();
+    server = std::make_unique<BoundedServer>(requestBytes);
   } else {
-    server = std::make_unique<httplib::SSLServer>(settings_.tlsCertFile.c_str(), settings_.tlsKeyFile.c_str());
+    server = std::make_unique<BoundedSslServer>(settings_.tlsCertFile.c_str(), settings_.tlsKeyFile.c_str(),
+                                                requestBytes);
     if (!server->is_valid()) {
       return "cannot load the TLS certificate " + settings_.tlsCertFile + " or its key " + settings_.tlsKeyFile +
              ": check that both are PEM files, that they belong together and that the service may read them";

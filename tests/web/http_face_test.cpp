@@ -41,8 +41,9 @@ std::string RawExchange(const char* source, int port, const std::string& request
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   std::string answer;
   if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-      send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    // The service may end the connection before it took everything.
+    (void)send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     char buffer[4096];
     ssize_t got = 0;
     while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
@@ -420,6 +421,20 @@ TEST_F(HttpFaceTest, ARefusedBodyIsNeverReadAsTheNextRequest) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "closed at once";
   }
   EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(HttpFaceTest, EndsARequestThatNeverStopsSendingHeaders) {
+  StartFace();
+  std::string flood = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::string line = "X-Pad: " + std::string(1000, 'a') + "\r\n";
+  while (flood.size() < 1024 * 1024) flood += line;  // a megabyte of headers, never ended
+  const auto started = std::chrono::steady_clock::now();
+  const std::string answer = RawExchange("127.0.0.1", face->Port(), flood);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer.substr(0, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "ended, not waited out";
+  const auto health = Client()->Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200) << "and the service goes on";
 }
 
 TEST_F(HttpFaceTest, AnswersHealthAndServesThePageWithoutOutsideSources) {

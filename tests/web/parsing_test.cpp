@@ -108,6 +108,10 @@ TEST(HostCheck, AllowsOwnNamesAndTheConnectionsAddressOnly) {
   EXPECT_FALSE(allow.Allows("evil.example:4380", "127.0.0.1"));
   EXPECT_FALSE(allow.Allows("127.0.0.1.evil.example", "127.0.0.1"));
   EXPECT_FALSE(allow.Allows("", "127.0.0.1"));
+  const HostAllowList wildcard({"0.0.0.0", "::"});
+  EXPECT_FALSE(wildcard.Allows("0.0.0.0:4380", "127.0.0.1"));
+  EXPECT_FALSE(wildcard.Allows("[::]:4380", "::1"));
+  EXPECT_TRUE(wildcard.Allows("192.0.2.7:4380", "192.0.2.7"));
   EXPECT_EQ(AuthorityOfOrigin("http://127.0.0.1:4380"), "127.0.0.1:4380");
   EXPECT_EQ(AuthorityOfOrigin("https://[::1]"), "[::1]");
   EXPECT_EQ(AuthorityOfOrigin("null"), std::nullopt);
