@@ -83,10 +83,26 @@ WriteOutcome EmulatedHidBus::WriteTo(EmulatedBox& box, const Report& report) {
   const WriteFault fault = box.writeFaults.empty() ? WriteFault::kNone : TakeFront(box.writeFaults);
   const bool partial = fault != WriteFault::kNone;
   const bool carriedOut = fault != WriteFault::kIncompleteIgnored;
-  if (carriedOut) {
-    if (std::optional<Report> reply = box.firmware.Handle(report)) box.pendingInput.push_back(*reply);
-  }
+  if (carriedOut) Carry(box, report);
   return partial ? WriteOutcome::kIncomplete : WriteOutcome::kSent;
+}
+
+void EmulatedHidBus::Carry(EmulatedBox& box, const Report& report) {
+  const bool applied = report[0] == static_cast<std::uint8_t>(CommandCode::kWriteEeprom) ||
+                       report[0] == static_cast<std::uint8_t>(CommandCode::kConfigure);
+  if (applied && box.applyLateBy > 0 && !box.notYetApplied) {
+    box.notYetApplied = report;
+    box.reportsUntilApplied = box.applyLateBy;
+    return;
+  }
+  if (std::optional<Report> reply = box.firmware.Handle(report)) {
+    if ((*reply)[0] == static_cast<std::uint8_t>(CommandCode::kReadAll)) (*reply)[7] ^= box.readAllAltOptionsFlip;
+    box.pendingInput.push_back(*reply);
+  }
+  if (box.notYetApplied && --box.reportsUntilApplied == 0) {
+    box.firmware.Handle(*box.notYetApplied);
+    box.notYetApplied.reset();
+  }
 }
 
 ReadOutcome EmulatedHidBus::ReadFrom(EmulatedBox& box, Report& into, int timeoutMs) {

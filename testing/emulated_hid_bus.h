@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ struct EmulatedBox {
   std::deque<WriteFault> writeFaults;
   std::deque<Report> pendingInput;  // replies that arrived and wait to be read
   std::vector<int> readTimeoutsMs;  // the timeout of every read, in order
+  // A chip that needs time: WRITE_EE and CONFIGURE take effect only after
+  // this many further reports.
+  int applyLateBy = 0;
+  // A chip that reads its configuration back wrong: these bits of
+  // Config_Alt_Options are flipped in every READ_ALL reply.
+  std::uint8_t readAllAltOptionsFlip = 0;
+  std::optional<Report> notYetApplied;
+  int reportsUntilApplied = 0;
 
   sim::SimChip& chip() { return firmware.chip; }
 };
@@ -75,6 +84,8 @@ class EmulatedHidBus final : public HidBus {
   ReadOutcome ReadFrom(EmulatedBox& box, Report& into, int timeoutMs);
 
  private:
+  // The firmware carries out one report, as the box's faults allow.
+  void Carry(EmulatedBox& box, const Report& report);
   EmulatedBox* Find(const std::string& path);
 
   std::vector<std::unique_ptr<EmulatedBox>> boxes_;

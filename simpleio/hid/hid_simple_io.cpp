@@ -15,6 +15,10 @@ constexpr int kAttempts = 2;
 // does not hold the device) read past while waiting for ours, per attempt.
 constexpr int kMostForeignReplies = 16;
 
+// A chip may take a moment to apply CONFIGURE or WRITE_EE: a read-back that
+// misses is asked once more after this.
+constexpr std::uint32_t kSettleMs = 50;
+
 // The boxes' load hangs on GP3 and GP4; CONFIGURE resets the outputs, so
 // their levels are put back after it.
 constexpr std::uint8_t kLoadPins = (1u << 3) | (1u << 4);
@@ -140,11 +144,13 @@ std::uint8_t HidSimpleIo::ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baud
     if (failure == kHidOk) outcome = after.settings == *wanted ? Check::kApplied : Check::kNotApplied;
     return failure;
   });
-  if (configured != kHidOk) return kHidNotConfigured;
-
+  // CONFIGURE restarts the outputs whatever the chip reads back afterwards,
+  // so the load is put back once it may have gone out.
+  if (configured == kHidDeviceGone) return kHidNotConfigured;
   const auto high = static_cast<std::uint8_t>(before.pinLevels & kLoadPins);
   const auto low = static_cast<std::uint8_t>(~before.pinLevels & kLoadPins);
-  return DriveOutputs(high, low) == kHidOk ? kHidConfigured : kHidNotConfigured;
+  const std::int32_t restored = DriveOutputs(high, low);
+  return configured == kHidOk && restored == kHidOk ? kHidConfigured : kHidNotConfigured;
 }
 
 std::int32_t HidSimpleIo::Query(const Report& request, Report& reply) {
@@ -201,6 +207,10 @@ std::int32_t HidSimpleIo::SendCommand(const Report& command, bool alwaysCheck, C
     if (sent == WriteOutcome::kSent && !alwaysCheck) return kHidOk;
     Check outcome = Check::kNotApplied;
     if (const std::int32_t failure = check(outcome); failure != kHidOk) return failure;
+    if (outcome == Check::kNotApplied && sent == WriteOutcome::kSent) {
+      if (settleClock_ != nullptr) settleClock_->Sleep(kSettleMs);
+      if (const std::int32_t failure = check(outcome); failure != kHidOk) return failure;
+    }
     if (outcome == Check::kApplied) return kHidOk;
     if (sent == WriteOutcome::kSent) return kHidWriteNotConfirmed;
   }

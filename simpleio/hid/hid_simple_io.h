@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "device/simple_io.h"
 #include "simpleio/hid/hid_transport.h"
 #include "simpleio/hid/mcp2200_protocol.h"
@@ -15,7 +16,9 @@ namespace kelvo::hid {
 
 class HidSimpleIo final : public SimpleIo {
  public:
-  explicit HidSimpleIo(HidBus& bus) : bus_(bus) {}
+  // `settleClock` waits for a chip to apply CONFIGURE or WRITE_EE before
+  // the read-back is asked again; without one it is asked again at once.
+  explicit HidSimpleIo(HidBus& bus, Clock* settleClock = nullptr) : bus_(bus), settleClock_(settleClock) {}
 
   // Closes the selected device and enumerates the matching HID devices,
   // sorted by path. Returns 0 (the number found is GetNoOfDevices).
@@ -35,7 +38,8 @@ class HidSimpleIo final : public SimpleIo {
   // outside 0..255).
   std::int32_t ReadEEPROM(std::int32_t address) override;
   // Writes the byte and reads it back: 0 when the chip holds `value`, else a
-  // negative code (kHidWriteNotConfirmed when the read-back differs).
+  // negative code (kHidWriteNotConfirmed when the read-back differs, also
+  // after the settling time).
   std::int32_t WriteEEPROM(std::int32_t address, std::int32_t value) override;
   // Drive GP `pin` (0..7) high / low: 0 on success, else a negative code.
   std::int32_t SetPin(std::int32_t pin) override;
@@ -43,8 +47,10 @@ class HidSimpleIo final : public SimpleIo {
   // The level of GP `pin` as 0 or 1, or a negative code.
   std::int32_t ReadPinValue(std::int32_t pin) override;
   // Writes the configuration (LED modes: LedMode in mcp2200_protocol.h),
-  // keeping the default outputs and the levels of GP3 and GP4. 1 when the
-  // chip reads back the new configuration and the pins are restored, else 0.
+  // keeping the default outputs and the levels of GP3 and GP4, which are put
+  // back whenever CONFIGURE was sent. 1 when the chip reads back the new
+  // configuration (also after the settling time) and the pins are restored,
+  // else 0.
   std::uint8_t ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baudRate,
                                 std::int32_t rxLedMode, std::int32_t txLedMode, bool flow,
                                 bool uload, bool sspnd, bool invert) override;
@@ -91,6 +97,7 @@ class HidSimpleIo final : public SimpleIo {
   std::int32_t Gone();
 
   HidBus& bus_;
+  Clock* settleClock_;
   std::vector<HidDeviceInfo> devices_;
   std::unique_ptr<HidConnection> connection_;
   DeviceIndex selected_ = -1;

@@ -3,6 +3,7 @@
 // in the vendor's library, so the instance lives as long as the library.
 #include "simpleio/simpleio_abi.h"
 #include "simpleio/hid/library_instance.h"
+#include "simpleio/hid/monotonic_clock.h"
 #include "simpleio/hid/system_hid_bus.h"
 
 SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_EXPORT)
@@ -10,7 +11,8 @@ SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_EXPORT)
 namespace kelvo::hid {
 
 HidSimpleIo& TheLibrary() {
-  static HidSimpleIo library{SystemHidBus()};
+  static MonotonicClock settleClock;
+  static HidSimpleIo library{SystemHidBus(), &settleClock};
   return library;
 }
 

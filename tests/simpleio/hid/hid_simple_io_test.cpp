@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/virtual_clock.h"
+
 #include "tests/simpleio/hid/emulated_boxes.h"
 #include "simpleio/hid/hid_result_codes.h"
 #include "text/utf.h"
@@ -155,12 +157,51 @@ TEST_F(Eeprom, WriteIsReadBack) {
   EXPECT_EQ(bus.Journal()[1].report, EncodeReadEeprom(231));
 }
 
+// The read-back is asked once more after the chip's settling time.
 TEST_F(Eeprom, WriteThatDoesNotReadBackFailsAndIsNotRepeated) {
   Box(0).chip().faults.insert({sim::Fault::Kind::kWrite, 231});
   EXPECT_EQ(io.WriteEEPROM(231, 0xFC), kHidWriteNotConfirmed);
   EXPECT_EQ(Box(0).chip().eeprom[231], 0x00);
-  EXPECT_EQ(CommandsSent(bus), (Commands{kWriteEe, kReadEe}));
+  EXPECT_EQ(CommandsSent(bus), (Commands{kWriteEe, kReadEe, kReadEe}));
 }
+
+struct SettlingCase {
+  const char* name;
+  bool configure;      // CONFIGURE, else WRITE_EE
+  int applyLateBy;     // reports after which the chip has applied it
+  bool succeeds;
+};
+
+void PrintTo(const SettlingCase& c, std::ostream* os) { *os << c.name; }
+
+class Settling : public EmulatedBoxes, public ::testing::WithParamInterface<SettlingCase> {};
+
+// A chip that applies CONFIGURE or WRITE_EE a moment late is read again
+// after 50 ms, on the library's clock, before the call reports failure.
+TEST_P(Settling, AReadBackThatMissesIsAskedAgainAfterFiftyMilliseconds) {
+  VirtualClock clock;
+  HidSimpleIo settling{bus, &clock};
+  AddBox().applyLateBy = GetParam().applyLateBy;
+  ASSERT_EQ(settling.InitMCP2200(kKelvoVendorId, kKelvoProductId), kHidOk);
+  ASSERT_EQ(settling.SelectDevice(0), kHidOk);
+  if (GetParam().configure) {
+    const bool configured = settling.ConfigureMCP2200(0xE7, 9600, 0, 0, false, true, false, true) == kHidConfigured;
+    EXPECT_EQ(configured, GetParam().succeeds);
+    EXPECT_EQ(Box(0).chip().config.baudDivisor, 1249);
+  } else {
+    EXPECT_EQ(settling.WriteEEPROM(231, 0xFC) == kHidOk, GetParam().succeeds);
+    EXPECT_EQ(Box(0).chip().eeprom[231], 0xFC);
+  }
+  EXPECT_EQ(clock.Sleeps(), std::vector<std::uint32_t>{50});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, Settling,
+    ::testing::Values(SettlingCase{"EepromAppliedByTheSecondReadBack", false, 1, true},
+                      SettlingCase{"EepromAppliedOnlyLater", false, 2, false},
+                      SettlingCase{"ConfigurationAppliedByTheSecondReadBack", true, 1, true},
+                      SettlingCase{"ConfigurationAppliedOnlyLater", true, 2, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Eeprom, PartlySentWriteIsSentAgainOnlyWhenTheReadBackMisses) {
   Box(0).writeFaults = {WriteFault::kIncompleteIgnored};
@@ -352,7 +393,19 @@ TEST_F(Configure, ChipThatKeepsItsOldConfigurationFails) {
   AddBox(chip);
   Select(0);
   EXPECT_EQ(ConfigureBox(), kHidNotConfigured);
-  EXPECT_EQ(CommandsSent(bus), (Commands{kReadAll, kConfigure, kReadAll}));
+  EXPECT_EQ(CommandsSent(bus), (Commands{kReadAll, kConfigure, kReadAll, kReadAll, kSet}));
+}
+
+// CONFIGURE resets the outputs even where the configuration reads back
+// wrong: the load is put back all the same.
+TEST_F(Configure, PutsBackTheLoadWhenTheConfigurationReadsBackWrong) {
+  sim::SimChip chip;
+  chip.latches = 0x08;  // the box is on
+  AddBox(chip).readAllAltOptionsFlip = 0x20;
+  Select(0);
+  EXPECT_EQ(ConfigureBox(), kHidNotConfigured);
+  EXPECT_EQ(Box(0).chip().latches & 0x18, 0x08);
+  EXPECT_EQ(CommandsSent(bus).back(), kSet);
 }
 
 TEST_F(Configure, NothingIsWrittenWhenTheChipCannotBeRead) {
