@@ -81,10 +81,47 @@ bool IsGone(DWORD error) {
          error == ERROR_GEN_FAILURE || error == ERROR_INVALID_HANDLE || error == ERROR_FILE_NOT_FOUND;
 }
 
+// The hold between processes is a named mutex per device: the HID class
+// driver hands every input report to every open handle, as hidraw does.
+// Object names may not hold a backslash, so the path's become slashes;
+// Windows compares device paths without regard to case.
+std::wstring HoldName(const std::string& path) {
+  std::wstring name = L"Local\\KelvoUSB-C-device-";
+  for (wchar_t c : Wide(path)) {
+    if (c == L'\\') c = L'/';
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    name += c;
+  }
+  return name;
+}
+
+class ProcessHold {
+ public:
+  explicit ProcessHold(const std::string& path) : mutex_(CreateMutexW(nullptr, FALSE, HoldName(path).c_str())) {}
+
+  // True once held. A holder that ended without giving it back leaves the
+  // mutex abandoned, which hands it to the next waiter. Without a mutex
+  // (the system refused to make one) the device is used unheld.
+  bool Take(int timeoutMs) {
+    if (!mutex_.IsOpen()) return true;
+    const DWORD waited = WaitForSingleObject(mutex_.get(), static_cast<DWORD>(timeoutMs));
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    return held_;
+  }
+  void Give() {
+    if (held_) ReleaseMutex(mutex_.get());
+    held_ = false;
+  }
+
+ private:
+  Handle mutex_;
+  bool held_ = false;
+};
+
 class WindowsConnection final : public HidConnection {
  public:
-  WindowsConnection(HANDLE device, ReportLengths lengths)
-      : device_(device), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), lengths_(lengths) {}
+  WindowsConnection(HANDLE device, ReportLengths lengths, const std::string& path)
+      : device_(device), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), lengths_(lengths), hold_(path) {}
 
   WriteOutcome Write(const Report& report) override {
     std::vector<BYTE> buffer(std::max<DWORD>(lengths_.output, kReportIdSize + kReportSize), 0);
@@ -110,6 +147,9 @@ class WindowsConnection final : public HidConnection {
 
   void DiscardPendingInput() override { HidD_FlushQueue(device_.get()); }
 
+  bool HoldAgainstOtherProcesses(int timeoutMs) override { return hold_.Take(timeoutMs); }
+  void ReleaseHold() override { hold_.Give(); }
+
  private:
   // One overlapped read or write, waited for at most `timeoutMs`; a
   // transfer still running then is cancelled. ERROR_SUCCESS, WAIT_TIMEOUT
@@ -134,6 +174,7 @@ class WindowsConnection final : public HidConnection {
   Handle device_;
   Handle event_;
   ReportLengths lengths_;
+  ProcessHold hold_;
 };
 
 class WindowsHidBus final : public HidBus {
@@ -167,7 +208,7 @@ class WindowsHidBus final : public HidBus {
                                 FILE_FLAG_OVERLAPPED, nullptr);
     if (device == INVALID_HANDLE_VALUE) return {nullptr, WhyNotOpened(GetLastError())};
     const ReportLengths lengths = LengthsOf(device);
-    return {std::make_unique<WindowsConnection>(device, lengths), OpenFailure::kNone};
+    return {std::make_unique<WindowsConnection>(device, lengths, path), OpenFailure::kNone};
   }
 
  private:
