@@ -88,7 +88,7 @@ std::string MqttFace::Start() {
     Post([this] { bridge_->Connected(); });
   };
   events.message = [this](const std::string& topic, std::string payload, bool retained) {
-    Post([this, topic, payload = std::move(payload), retained] { bridge_->Message(topic, payload, retained); });
+    PostMessage([this, topic, payload = std::move(payload), retained] { bridge_->Message(topic, payload, retained); });
   };
   events.log = [this, peer](std::string_view line) { log_.Write(peer + ": " + std::string(line)); };
   client_ = std::make_unique<MosquittoClient>(std::move(options), std::move(events), clock_);
@@ -125,6 +125,22 @@ void MqttFace::Post(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void MqttFace::PostMessage(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (jobs_.size() >= settings_.maxQueuedMessages) {
+      if (!dropping_) log_.Write(PeerOf(settings_) + ": more messages than the boxes can follow; "
+                                 "dropping messages until the queue drains");
+      dropping_ = true;
+      return;
+    }
+    dropping_ = false;
     jobs_.push_back(std::move(job));
   }
   wake_.notify_one();

@@ -53,6 +53,9 @@ class MqttFace {
   // Hands work to the face's worker thread; never blocks for long, so the
   // device thread's listener and the network thread may call it.
   void Post(std::function<void()> job);
+  // The same for a message from the broker, which is dropped (and the drop
+  // logged once) while the queue is full.
+  void PostMessage(std::function<void()> job);
   void Work();
   void Subscribe();
 
@@ -70,6 +73,7 @@ class MqttFace {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  bool dropping_ = false;
   std::thread worker_;
 };
 

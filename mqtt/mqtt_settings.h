@@ -1,5 +1,6 @@
 #pragma once
 // The broker the service reports to, when one is configured.
+#include <cstddef>
 #include <string>
 
 namespace kelvo::mqtt {
@@ -17,6 +18,9 @@ struct MqttSettings {
   std::string clientId;      // "kelvousbd-<host name>" when empty
   std::string softwareVersion;  // the device's sw_version in the discovery (the program's version)
   int keepAliveSeconds = 30;    // how soon the broker notices a dead service and sends the will
+  // Messages from the broker waiting for the boxes; past this many, a flood
+  // of commands is dropped rather than queued without end.
+  std::size_t maxQueuedMessages = 1024;
 };
 
 }  // namespace kelvo::mqtt

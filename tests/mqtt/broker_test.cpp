@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "os/linux/steady_clock.h"
 #include "tests/mqtt/fake_box_control.h"
 #include "tests/mqtt/test_broker.h"
+#include "testing/process.h"
 #include "tests/mqtt/test_subscriber.h"
 
 namespace kelvo::mqtt {
@@ -171,6 +174,51 @@ TEST(MqttOnBroker, CommandsSwitchReadBackAndBadOnesGetAnError) {
   EXPECT_EQ(f.log.CountContaining(": set \"on\" on kelvousb/test/SIM-1/set: ON"), 1);
   EXPECT_EQ(f.log.CountContaining(": set \"0\" on kelvousb/test/SIM-2/set: ON"), 1);
   EXPECT_EQ(f.log.CountContaining("set \"TOGGLE\" on kelvousb/test/SIM-2/set: refused"), 1);
+}
+
+TEST(MqttOnBroker, AFloodOfCommandsIsCutAtTheQueueAndTheDropLogged) {
+  FaceOnBroker f;
+  ASSERT_EQ(f.broker.Start(), "");
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  f.boxes.whileSwitching = [&] {
+    std::unique_lock lock(gate);
+    opened.wait_for(lock, 30s, [&] { return open; });
+  };
+  MqttSettings settings = f.Settings();
+  settings.maxQueuedMessages = 20;
+  ASSERT_EQ(f.StartFace(settings), "");
+  auto live = f.Subscriber();
+  ASSERT_TRUE(live->WaitForPayload(Topic("SIM-1", "state"), "OFF"));
+  // 300 commands while the first one holds the boxes.
+  const std::string flood = "seq 300 | sed s/.*/ON/ | timeout 20 /usr/bin/mosquitto_pub -h 127.0.0.1 -p " +
+                            std::to_string(f.broker.Port()) + " -u " + TestBroker::kUser + " -P " +
+                            TestBroker::kPassword + " -q 1 -t " + Topic("SIM-1", "set") + " -l";
+  const bool dropped = kelvo::testing::RunProcess("/bin/sh", {"-c", flood}).exitCode == 0 &&
+                       Eventually([&] { return f.log.CountContaining("dropping messages") >= 1; }, 20s);
+  {
+    std::lock_guard lock(gate);
+    open = true;
+  }
+  opened.notify_all();
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(live->WaitForPayload(Topic("SIM-1", "state"), "ON"));
+  // Commands are taken in order: once a later one to the other box is done,
+  // the flood is through. It is sent again until the queue has room for it.
+  const bool drained = Eventually(
+      [&] {
+        MosquittoPub(f.broker, {"-t", Topic("SIM-2", "set"), "-m", "OFF"});
+        return live->WaitForPayload(Topic("SIM-2", "state"), "OFF", 200ms);
+      },
+      30s);
+  ASSERT_TRUE(drained);
+  std::size_t switched = 0;
+  for (const std::string& call : f.boxes.Calls()) switched += call == "Switch id SIM-1 on" ? 1 : 0;
+  EXPECT_GE(switched, 21u) << "one at work and a full queue";
+  EXPECT_LT(switched, 300u) << "some of the flood was dropped";
+  // Logged when the dropping starts, not for each message dropped.
+  EXPECT_LE(f.log.CountContaining("dropping messages"), 5);
 }
 
 TEST(MqttOnBroker, ARetainedCommandLeftOnTheBrokerDoesNotSwitchWhenTheServiceStarts) {

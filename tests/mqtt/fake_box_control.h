@@ -3,6 +3,7 @@
 // call, switches the listed box as a real one would (unless its pins are
 // stuck, so that a read-back differs from the request), and lets the test
 // announce events to the registered listener.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class FakeBoxControl final : public service::BoxControl {
   std::vector<std::string> stuck;          // ids or aliases whose pins never change
   service::Failure failure = service::Failure::kNone;  // the next command's failure
   std::int64_t wallMs = 1'800'000'000'000;
+  std::function<void()> whileSwitching;  // runs at the start of every Switch, unlocked (may block)
 
   std::vector<service::BoxStatus> List() override {
     std::lock_guard lock(mutex_);
@@ -32,6 +34,7 @@ class FakeBoxControl final : public service::BoxControl {
     return {service::Failure::kNone, {*box}, {}};
   }
   service::Outcome Switch(const service::BoxRef& ref, SwitchDirection direction) override {
+    if (whileSwitching) whileSwitching();
     std::lock_guard lock(mutex_);
     calls.push_back("Switch " + Describe(ref) + (direction == SwitchDirection::kOn ? " on" : " off"));
     return Act(ref, [&](service::BoxStatus& box) {

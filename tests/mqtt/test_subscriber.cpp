@@ -44,8 +44,10 @@ TestSubscriber::TestSubscriber(int port, const std::string& user, const std::str
 }
 
 TestSubscriber::~TestSubscriber() {
+  // After the disconnect the loop ends by itself; cancelling its thread
+  // instead could leave a message it was reading allocated.
   mosquitto_disconnect(client_);
-  mosquitto_loop_stop(client_, true);
+  mosquitto_loop_stop(client_, false);
   mosquitto_destroy(client_);
 }
 
