@@ -3,7 +3,7 @@
 simulated boxes: it loads with no request leaving the service, shows the
 boxes, a click on EIN switches the box (read back with the bus tool), RESET
 counts down on its button and the box comes back on, the alias is edited,
-and a switch made by another process appears without a reload; with a
+the buttons are reached and pressed by keyboard, and a switch made by another process appears without a reload; with a
 token, the page asks for it and still follows the event stream.
 
 Every process (kelvousbd, chromedriver with its browser) is ended in
@@ -26,7 +26,9 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 SHOTS = os.environ.get("KELVO_SCREENSHOT_DIR", "")
@@ -236,6 +238,25 @@ class PageWithoutToken(PageTest):
         self.row("Lager").find_element(By.CSS_SELECTOR, ".alias-form button[type=submit]").click()
         self.wait_until(lambda: self.row("Keller") is not None, what="the new alias shown")
         self.assertEqual(self.kelvo("Keller", "status"), 11)
+
+        # By keyboard alone: Tab from alle EIN reaches the buttons in order, Enter presses one.
+        self.driver.find_element(By.ID, "all-on").send_keys("")  # focus
+        order = []
+        for _ in range(4):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            order.append(self.driver.switch_to.active_element.get_attribute("aria-label") or
+                         self.driver.switch_to.active_element.text)
+        self.assertEqual(order, ["alle AUS", "EIN: Büro-KL3", "AUS: Büro-KL3", "RESET: Büro-KL3"])
+        labels = [b.get_attribute("aria-label") for b in self.driver.find_elements(By.CSS_SELECTOR, "#boxes button")]
+        self.assertIn("EIN: Keller", labels, "the labels follow the new alias")
+        self.driver.find_element(By.ID, "all-on").send_keys("")
+        ActionChains(self.driver).send_keys(Keys.TAB).send_keys(Keys.TAB).perform()
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("aria-label"), "EIN: Büro-KL3")
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        self.wait_until(lambda: self.pins(0) == "1 0", what="EIN pressed by Enter")
+        self.wait_until(lambda: self.state_of("Büro-KL3") == "EIN", what="EIN shown after Enter")
+        self.assertEqual(self.driver.find_element(By.ID, "announce").get_attribute("aria-live"), "polite")
+        self.assertIn("Büro-KL3: EIN", self.driver.find_element(By.ID, "announce").get_attribute("textContent"))
 
         # alle AUS, then the bus agrees.
         self.driver.find_element(By.ID, "all-off").click()

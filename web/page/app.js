@@ -81,10 +81,10 @@ function render(box) {
   let row = rows.get(key);
   if (!row) {
     row = $('box-template').content.firstElementChild.cloneNode(true);
-    row.querySelector('.on').addEventListener('click', () => switchBox(key, 'on'));
-    row.querySelector('.off').addEventListener('click', () => switchBox(key, 'off'));
-    row.querySelector('.reset').addEventListener('click', () => resetBox(key));
-    row.querySelector('.edit').addEventListener('click', () => openAliasForm(key));
+    row.querySelector('button.on').addEventListener('click', () => switchBox(key, 'on'));
+    row.querySelector('button.off').addEventListener('click', () => switchBox(key, 'off'));
+    row.querySelector('button.reset').addEventListener('click', () => resetBox(key));
+    row.querySelector('button.edit').addEventListener('click', () => openAliasForm(key));
     row.querySelector('.cancel').addEventListener('click', () => closeAliasForm(key));
     row.querySelector('.alias-form').addEventListener('submit', (event) => { event.preventDefault(); saveAlias(key); });
     rows.set(key, row);
@@ -99,13 +99,13 @@ function render(box) {
   state.className = 'state ' + box.state;
   row.classList.toggle('gone', !box.connected);
   row.setAttribute('aria-label', name + ': ' + state.textContent);
-  row.querySelector('.on').setAttribute('aria-label', 'EIN: ' + name);
-  row.querySelector('.off').setAttribute('aria-label', 'AUS: ' + name);
-  row.querySelector('.edit').setAttribute('aria-label', 'Alias ändern: ' + name);
+  row.querySelector('button.on').setAttribute('aria-label', 'EIN: ' + name);
+  row.querySelector('button.off').setAttribute('aria-label', 'AUS: ' + name);
+  row.querySelector('button.edit').setAttribute('aria-label', 'Alias ändern: ' + name);
   row.querySelector('.alias-form label').firstChild.textContent = 'Neuer Alias für ' + name + ' ';
   if (box.resetting && !countdowns.has(key)) startCountdown(key);
   if (!box.resetting && countdowns.has(key)) stopCountdown(key);
-  if (!countdowns.has(key)) row.querySelector('.reset').setAttribute('aria-label', 'RESET: ' + name);
+  if (!countdowns.has(key)) row.querySelector('button.reset').setAttribute('aria-label', 'RESET: ' + name);
 }
 
 function remove(key) {
@@ -138,7 +138,7 @@ function takeBox(box, news) {
 function startCountdown(key) {
   const row = rows.get(key);
   if (!row) return;
-  const button = row.querySelector('.reset');
+  const button = row.querySelector('button.reset');
   let left = RESET_SECONDS;
   const show = () => {
     button.textContent = String(left);
@@ -160,7 +160,7 @@ function stopCountdown(key) {
   countdowns.delete(key);
   const row = rows.get(key);
   if (!row) return;
-  const button = row.querySelector('.reset');
+  const button = row.querySelector('button.reset');
   button.textContent = 'RESET';
   button.disabled = false;
   const box = boxes.get(key);
@@ -212,7 +212,7 @@ function closeAliasForm(key) {
   const row = rows.get(key);
   if (!row) return;
   row.querySelector('.alias-form').hidden = true;
-  row.querySelector('.edit').focus();
+  row.querySelector('button.edit').focus();
 }
 
 async function saveAlias(key) {
