@@ -64,7 +64,7 @@ struct FaceOnBroker {
   FaceOnBroker() {
     boxes.boxes = {Box("SIM-1", u"Büro-KL3", PowerState::kOff, 0), Box("SIM-2", u"Lager", PowerState::kOn, 1)};
   }
-  MqttSettings Settings(const std::string& password = TestBroker::kPassword) const {
+  MqttSettings Settings(const std::string& password = "") const {
     MqttSettings settings;
     settings.host = "127.0.0.1";
     settings.port = broker.Port();
@@ -78,7 +78,7 @@ struct FaceOnBroker {
     return face->Start();
   }
   std::unique_ptr<TestSubscriber> Subscriber() {
-    auto subscriber = std::make_unique<TestSubscriber>(broker.Port(), TestBroker::kUser, TestBroker::kPassword);
+    auto subscriber = std::make_unique<TestSubscriber>(broker.Port(), TestBroker::kUser, broker.Password());
     EXPECT_TRUE(subscriber->Connected()) << broker.Log();
     return subscriber;
   }
@@ -194,7 +194,7 @@ TEST(MqttOnBroker, AFloodOfCommandsIsCutAtTheQueueAndTheDropLogged) {
   // 300 commands while the first one holds the boxes.
   const std::string flood = "seq 300 | sed s/.*/ON/ | timeout 20 /usr/bin/mosquitto_pub -h 127.0.0.1 -p " +
                             std::to_string(f.broker.Port()) + " -u " + TestBroker::kUser + " -P " +
-                            TestBroker::kPassword + " -q 1 -t " + Topic("SIM-1", "set") + " -l";
+                            f.broker.Password() + " -q 1 -t " + Topic("SIM-1", "set") + " -l";
   const bool dropped = kelvo::testing::RunProcess("/bin/sh", {"-c", flood}).exitCode == 0 &&
                        Eventually([&] { return f.log.CountContaining("dropping messages") >= 1; }, 20s);
   {
@@ -324,7 +324,7 @@ TEST(MqttOnBroker, TlsWithTheRightCaConnectsAndAStrangeCaIsRefusedAndTriedAgain)
 TEST(MqttOnBroker, TheLastWillSaysOfflineWhenTheServiceIsKilled) {
   TestBroker broker;
   ASSERT_EQ(broker.Start(), "");
-  auto live = std::make_unique<TestSubscriber>(broker.Port(), TestBroker::kUser, TestBroker::kPassword);
+  auto live = std::make_unique<TestSubscriber>(broker.Port(), TestBroker::kUser, broker.Password());
   ASSERT_TRUE(live->Connected());
   const std::string credentials = broker.CredentialsFile();
   const std::string port = std::to_string(broker.Port());
@@ -348,7 +348,7 @@ TEST(MqttOnBroker, TheLastWillSaysOfflineWhenTheServiceIsKilled) {
   ASSERT_TRUE(online);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_TRUE(live->WaitForPayload(kBase + "/status", "offline"));
-  auto late = std::make_unique<TestSubscriber>(broker.Port(), TestBroker::kUser, TestBroker::kPassword);
+  auto late = std::make_unique<TestSubscriber>(broker.Port(), TestBroker::kUser, broker.Password());
   const auto kept = late->WaitFor(kBase + "/status", Retained);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->payload, "offline") << "the will is retained";

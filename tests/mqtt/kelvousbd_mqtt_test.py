@@ -13,6 +13,7 @@ simpleio-sim and the simulated libSimpleIO-UM.so side by side).
 import http.client
 import json
 import os
+import random
 import re
 import shutil
 import signal
@@ -27,14 +28,23 @@ import urllib.parse
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 DAEMON = os.path.join(BIN, "kelvousbd")
 USER = "kelvo"
-PASSWORD = "right-password"
+# Random per run, so that a client of another test that finds this broker is refused.
+PASSWORD = "pw-%d" % random.getrandbits(63)
 BASE = "kelvousb/test"
 
 
 def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+    """A free loopback port below the kernel's ephemeral range, at random, so
+    that a port another test has just let go of is not handed to this one."""
+    for _ in range(100):
+        port = random.randint(20000, 32000)
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+                return port
+            except OSError:
+                continue
+    raise AssertionError("no free port")
 
 
 def end_group(process, timeout=5.0):

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -55,20 +56,27 @@ bool Reaped(pid_t pid, std::chrono::milliseconds limit) {
 }  // namespace
 
 int FreePort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
+  static std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> ports(20000, 32000);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int port = ports(random);
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(probe);
+    if (free && !Accepts(port)) return port;
+  }
+  return 0;
 }
 
 TestBroker::TestBroker() : port_(FreePort()) {
+  std::mt19937_64 random(std::random_device{}());
+  password_ = "pw-" + std::to_string(random());
   const kelvo::testing::ProcessResult made = kelvo::testing::RunProcess(
-      "/usr/bin/mosquitto_passwd", {"-b", "-c", Folder() + "/passwd", kUser, kPassword});
+      "/usr/bin/mosquitto_passwd", {"-b", "-c", Folder() + "/passwd", kUser, password_});
   if (made.exitCode != 0) port_ = 0;
   ::chmod((Folder() + "/passwd").c_str(), 0600);
 }
@@ -130,7 +138,8 @@ void TestBroker::Stop() {
   pid_ = -1;
 }
 
-std::string TestBroker::CredentialsFile(const std::string& password) const {
+std::string TestBroker::CredentialsFile(const std::string& given) const {
+  const std::string& password = given.empty() ? password_ : given;
   const std::string path = Folder() + "/credentials-" + std::to_string(std::hash<std::string>{}(password));
   std::ofstream(path, std::ios::trunc) << kUser << "\n" << password << "\n";
   ::chmod(path.c_str(), 0600);
@@ -162,7 +171,7 @@ std::string MakeTestCertificates(const std::string& folder, const std::string& n
 int MosquittoPub(const TestBroker& broker, const std::vector<std::string>& arguments) {
   std::vector<std::string> all = {"10", "/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p",
                                   std::to_string(broker.Port()), "-u", TestBroker::kUser, "-P",
-                                  TestBroker::kPassword, "-q", "1"};
+                                  broker.Password(), "-q", "1"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   return kelvo::testing::RunProcess("/usr/bin/timeout", all).exitCode;
 }

@@ -22,7 +22,6 @@ struct BrokerTls {
 class TestBroker {
  public:
   static constexpr const char* kUser = "kelvo";
-  static constexpr const char* kPassword = "right-password";
 
   // Picks a free port; starts nothing yet.
   TestBroker();
@@ -39,13 +38,18 @@ class TestBroker {
 
   int Port() const { return port_; }
   std::string Folder() const { return folder_.Path().string(); }
-  // A credentials file for the face (mode 0600) with the given password.
-  std::string CredentialsFile(const std::string& password = kPassword) const;
+  // This broker's password: random, so that a client of another test that
+  // finds this broker on a port it took for its own is refused.
+  const std::string& Password() const { return password_; }
+  // A credentials file for the face (mode 0600) with the given password
+  // (this broker's when empty).
+  std::string CredentialsFile(const std::string& password = "") const;
   std::string Log() const;
 
  private:
   sim::testing::TempFolder folder_;
   int port_ = 0;
+  std::string password_;
   pid_t pid_ = -1;
 };
 
@@ -53,7 +57,10 @@ class TestBroker {
 // `folder`; `name` tells apart several CAs in one folder. Returns "" or why.
 std::string MakeTestCertificates(const std::string& folder, const std::string& name, BrokerTls& made);
 
-// A loopback port with no listener at the moment of the call.
+// A loopback port with no listener at the moment of the call, picked at
+// random below the kernel's ephemeral range, so that a port a test has just
+// let go of (a broker stopped to be restarted, one not started yet) is not
+// handed straight to a test running beside it.
 int FreePort();
 
 // Runs mosquitto_pub with `arguments` against the broker (user and password
