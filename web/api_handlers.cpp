@@ -289,6 +289,7 @@ void ApiHandlers::Events(const httplib::Request& req, httplib::Response& res) {
   res.set_chunked_content_provider(
       "text/event-stream",
       [stream](std::size_t, httplib::DataSink& sink) {
+        if (!sink.is_writable()) return false;  // the client went away
         const std::optional<std::string> next = stream->Next();
         if (!next) {
           sink.done();

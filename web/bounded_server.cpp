@@ -29,6 +29,15 @@ bool Ready(int sock, short events, int timeoutMs) {
   return result > 0 && (entry.revents & (events | POLLHUP)) != 0;
 }
 
+bool Writable(int sock, int timeoutMs) {
+  pollfd entry{sock, POLLOUT, 0};
+  int result = 0;
+  do {
+    result = ::poll(&entry, 1, timeoutMs);
+  } while (result < 0 && errno == EINTR);
+  return result > 0 && (entry.revents & (POLLERR | POLLHUP)) == 0 && (entry.revents & POLLOUT) != 0;
+}
+
 void NumericAddress(const sockaddr_storage& address, socklen_t length, std::string& ip, int& port) {
   std::array<char, NI_MAXHOST> host{};
   std::array<char, NI_MAXSERV> service{};
@@ -52,7 +61,9 @@ class BudgetStream final : public httplib::Stream {
   bool HasBuffered() const { return begin_ < end_ || (ssl_ && SSL_pending(ssl_) > 0); }
 
   bool is_readable() const override { return HasBuffered() || Ready(sock_, POLLIN, readTimeoutMs_); }
-  bool is_writable() const override { return Ready(sock_, POLLOUT, writeTimeoutMs_); }
+  // A peer that is gone (its reset came back after a write) is not writable,
+  // so that an event stream to it ends at its next turn.
+  bool is_writable() const override { return Writable(sock_, writeTimeoutMs_); }
 
   ssize_t read(char* ptr, std::size_t size) override {
     if (left_ == 0) {

@@ -95,11 +95,6 @@ std::shared_ptr<EventStream> EventHub::Open() {
   return stream;
 }
 
-std::size_t EventHub::OpenStreams() {
-  std::lock_guard lock(mutex_);
-  return streams_.size();
-}
-
 void EventHub::OnBoxEvent(const service::BoxEvent& event) {
   Push(Frame(EventName(event.kind), BoxJson(event.box)));
 }

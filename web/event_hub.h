@@ -56,7 +56,6 @@ class EventHub final : public service::BoxListener {
   // A new stream, starting with the list of boxes; nullptr when
   // `maxStreams` are open or the hub is stopped.
   std::shared_ptr<EventStream> Open();
-  std::size_t OpenStreams();
 
   void OnBoxEvent(const service::BoxEvent& event) override;
 

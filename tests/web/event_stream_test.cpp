@@ -153,6 +153,25 @@ TEST_F(EventStreamTest, ServesAtMostTheConfiguredStreams) {
   EXPECT_EQ(refused->get_header_value("Content-Type"), "application/problem+json");
 }
 
+TEST_F(EventStreamTest, AClientThatWentAwayFreesItsStream) {
+  HttpSettings settings = Loopback();
+  settings.maxEventClients = 1;
+  StartFace(settings);
+  {
+    StreamReader gone(face->Port(), {});
+    ASSERT_NE(gone.WaitFor("event: boxes\n"), std::string::npos);
+  }
+  // The service learns of it at its next write, the keep-alive at the latest.
+  clock.Advance(15000);
+  int status = 0;
+  for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    StreamReader next(face->Port(), {});
+    if (next.WaitFor("event: boxes\n") != std::string::npos) status = 200;
+  }
+  EXPECT_EQ(status, 200) << "the slot was given back";
+}
+
 TEST_F(EventStreamTest, ThePagesCookieOpensTheStreamAndNothingElse) {
   HttpSettings settings = Loopback();
   settings.token = kToken;
