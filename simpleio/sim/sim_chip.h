@@ -23,8 +23,21 @@ struct ChipConfig {
   bool operator==(const ChipConfig&) const = default;
 };
 
-// The configuration that ConfigureMCP2200's arguments stand for. LED modes:
-// 0 = the pin stays a GPIO, any other value gives it to its LED function.
+// The configuration that ConfigureMCP2200's arguments stand for, on a chip
+// that held `current`: ioMap and the baud divisor replaced, the suspend,
+// USB-configured and LED pins and the flow-control, invert and LED toggle
+// options set from the arguments, every other bit and the default outputs
+// kept, as the real chip library does. LED modes: 0 = the pin stays a GPIO,
+// 1 = it pulses the LED, 2 = it toggles. nullopt for an LED mode outside
+// 0..2 or a baud rate the divisor cannot express (0 or less, above 12 MBd,
+// below 184 Bd).
+std::optional<ChipConfig> ConfigForLibraryCall(const ChipConfig& current, std::uint8_t ioMap,
+                                               std::int32_t baudRate, std::int32_t rxLedMode,
+                                               std::int32_t txLedMode, bool flow, bool uload,
+                                               bool sspnd, bool invert);
+
+// ConfigForLibraryCall on a chip that held only `keepDefaultOutputs`, for
+// arguments known to be valid (the divisor clamped otherwise).
 ChipConfig ConfigFromLibraryArguments(std::uint8_t ioMap, std::int32_t baudRate,
                                       std::int32_t rxLedMode, std::int32_t txLedMode,
                                       bool flow, bool uload, bool sspnd, bool invert,

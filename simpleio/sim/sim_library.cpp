@@ -152,8 +152,10 @@ std::uint8_t SimLibrary::ConfigureMCP2200(std::uint8_t ioMap, std::int32_t baudR
   const std::int32_t outcome = ChangeSelected(
       [&](SimChip& chip) {
         if (chip.HasFault(Fault::Kind::kConfigure)) return kSimInjectedFault;
-        chip.config = ConfigFromLibraryArguments(ioMap, baudRate, rxLedMode, txLedMode, flow,
-                                                 uload, sspnd, invert, chip.config.defaultOutputs);
+        const std::optional<ChipConfig> config = ConfigForLibraryCall(
+            chip.config, ioMap, baudRate, rxLedMode, txLedMode, flow, uload, sspnd, invert);
+        if (!config) return kSimBadArgument;
+        chip.config = *config;
         chip.latches = static_cast<std::uint8_t>((chip.config.defaultOutputs & ~kSwitchPinsMask) |
                                                  (chip.latches & kSwitchPinsMask));
         return kConfigured;

@@ -217,6 +217,32 @@ TEST_F(SimLibraryTest, ConfigureStoresTheArgumentsAndKeepsTheSwitchPins) {
   EXPECT_EQ(library.ReadPinValue(4), 0);
 }
 
+// The arguments are checked as the real-box library checks them, and the
+// bits they do not decide are kept as it keeps them.
+TEST_F(SimLibraryTest, ConfigureRefusesWhatTheRealBoxLibraryRefuses) {
+  SelectBox(0);
+  const SimBus before = store.bus;
+  struct Invalid {
+    std::int32_t baud, rxLed, txLed;
+  };
+  for (const Invalid& c : {Invalid{0, 0, 0}, Invalid{-9600, 0, 0}, Invalid{100, 0, 0}, Invalid{20000000, 0, 0},
+                           Invalid{19200, 3, 0}, Invalid{19200, 0, -1}, Invalid{19200, 0, 7}}) {
+    EXPECT_EQ(library.ConfigureMCP2200(0xE7, c.baud, c.rxLed, c.txLed, false, true, false, true), 0)
+        << c.baud << " " << c.rxLed << " " << c.txLed;
+    EXPECT_EQ(store.bus.chips, before.chips);
+  }
+}
+
+TEST_F(SimLibraryTest, ConfigureSetsTheToggleOptionsAndKeepsTheOtherBits) {
+  Chip(0).config.altPins = 0x11;     // bits no argument decides
+  Chip(0).config.altOptions = 0x20;  // the LED blink speed
+  SelectBox(0);
+  EXPECT_EQ(library.ConfigureMCP2200(0xE7, 9600, 2, 1, false, true, false, true), 1);
+  EXPECT_EQ(Chip(0).config.altPins, 0x11 | 0x40 | 0x08 | 0x04);
+  EXPECT_EQ(Chip(0).config.altOptions, 0x20 | 0x02 | 0x80);
+  EXPECT_EQ(Chip(0).config.baudDivisor, 1249);
+}
+
 TEST_F(SimLibraryTest, ConfigureFailsWithZeroAndChangesNothing) {
   EXPECT_EQ(library.ConfigureMCP2200(0xE7, 19200, 0, 0, false, true, false, true), 0);
   Chip(0).faults.insert(Fault{Fault::Kind::kConfigure});
