@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,8 +16,8 @@
 
 #include "web/api_handlers.h"
 #include "web/auth_throttle.h"
-#include "web/bounded_server.h"
 #include "web/authorization.h"
+#include "web/bounded_server.h"
 #include "web/event_hub.h"
 #include "web/host_check.h"
 #include "web/request_target.h"
