@@ -111,7 +111,7 @@ class PageTest(unittest.TestCase):
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                     "--disable-component-update", "--disable-sync", "--window-size=390,844",
+                     "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--window-size=390,844",
                      "--user-data-dir=" + os.path.join(self.dir, "chromium-profile")):
             options.add_argument(flag)
         if os.geteuid() == 0:
