@@ -195,8 +195,12 @@ def listing_with_0_1_3_chips(ctx):
     chips.plug("B", alias="Labor 2", serial="SER-B")
     chips.plug("C", serial="SER-C")
     chips.send("invalidate C")
+    chips.send("input C 0 1")  # a level applied from outside to an input pin
     code, out, err = run([ctx.simpleio_hid, "list"])
     lines = out.splitlines()
+    line_c = [line for line in lines if '"SER-C"' in line]
+    check(line_c and "GP0=1" in line_c[0] and all("GP0=0" in line for line in lines if line not in line_c),
+          f"three chips: the pin levels are not C's: {out!r}")
     check(code == 0 and len(lines) == 3, f"three chips: exit {code}, {len(lines)} lines: {out!r} {err}")
     text = "\n".join(lines)
     for wanted in ('"SER-A"', '"SER-B"', '"SER-C"', 'alias "Büro-KL3"', 'alias "Labor 2"', "alias invalid"):
