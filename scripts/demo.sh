@@ -41,3 +41,39 @@ echo "Pin calls in the journal (ms since the reset): ALL on switches the boxes 2
 echo "reset switches off, waits 5 s and switches on again:"
 "$bin/simpleio-sim" journal | grep -E 'SetPin|ClearPin\(3\)'
 
+
+# The same boxes over HTTP: kelvousbd on loopback, on a port the system
+# picks, without a token (loopback only), stopped again at the end.
+echo
+echo "The same boxes through the service kelvousbd (HTTP on loopback):"
+service_log="$PWD/build-linux-release/demo-kelvousbd.log"
+"$bin/kelvousbd" --config /dev/null --no-token --port 0 2>"$service_log" &
+service_pid=$!
+trap 'kill "$service_pid" 2>/dev/null || true' EXIT
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's|^listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$service_log")
+  [[ -n "$port" ]] && break
+  sleep 0.1
+done
+if [[ -z "$port" ]]; then
+  echo "kelvousbd did not start:" >&2
+  cat "$service_log" >&2
+  exit 1
+fi
+url="http://127.0.0.1:$port/api/v1"
+http() {
+  printf '$ curl %s\n  ' "$*"
+  curl -sS "$@"
+  echo
+}
+http -H 'Accept: application/json' "$url/boxes"
+http -X PUT -H 'Content-Type: application/json' -d '{"state":"on"}' "$url/boxes/Lager/state"
+http "$url/boxes/Lager/state"
+http -X POST "$url/all/off"
+kill "$service_pid"
+wait "$service_pid" || true
+trap - EXIT
+echo "Its log (one line per remote action):"
+cat "$service_log"
+echo "(in a browser: the page at http://127.0.0.1:4380/ of a running kelvousbd)"

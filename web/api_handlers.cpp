@@ -162,11 +162,13 @@ void ApiHandlers::Box(const Route& route, const RequestTarget& target, const htt
 namespace {
 
 // How a state is answered: JSON when the request asks for it by name (our
-// page and tests), else labgrid's "1"/"0"; nullopt after answering 406.
+// page and tests), or sent JSON and takes any type (curl's "*/*"), else
+// labgrid's "1"/"0"; nullopt after answering 406.
 enum class StateForm { kJson, kPlain };
-std::optional<StateForm> StateFormFor(const httplib::Request& req, httplib::Response& res) {
+std::optional<StateForm> StateFormFor(const httplib::Request& req, httplib::Response& res, bool sentJson = false) {
   const std::string accept = req.get_header_value("Accept");
   if (AsksFor(accept, kJsonType)) return StateForm::kJson;
+  if (sentJson && Accepts(accept, kJsonType) && !AsksFor(accept, "text/plain")) return StateForm::kJson;
   if (Accepts(accept, "text/plain")) return StateForm::kPlain;
   if (Accepts(accept, kJsonType)) return StateForm::kJson;
   Answer(res, MakeProblem(406, "not-acceptable", "No acceptable representation",
@@ -200,9 +202,9 @@ void ApiHandlers::GetState(const Route& route, const RequestTarget& target, cons
 
 void ApiHandlers::PutState(const Route& route, const RequestTarget& target, const httplib::Request& req,
                            httplib::Response& res) {
-  const std::optional<StateForm> form = StateFormFor(req, res);
-  if (!form) return;
   const std::string type = MediaTypeOf(req.get_header_value("Content-Type"));
+  const std::optional<StateForm> form = StateFormFor(req, res, type == kJsonType);
+  if (!form) return;
   if (IsUnsafeContentType(type, {"", "text/plain", kJsonType})) {
     return RefuseContentType(res, type, "text/plain (1 or 0) or application/json ({\"state\":\"on\"})");
   }

@@ -124,6 +124,15 @@ TEST_F(HttpFaceTest, SwitchesWithJsonAndAnswersTheStateReadBack) {
   EXPECT_NE(log.Last().find("http 127.0.0.1 PUT /api/v1/boxes/B%C3%BCro-KL3/state: 200 \"Büro-KL3\" [SIM-000001] on"),
             std::string::npos)
       << log.Last();
+
+  // curl sends "Accept: */*": a JSON body is answered in JSON, and a plain
+  // one (labgrid's) in plain text, as the GET above.
+  auto curl = Client({{"Accept", "*/*"}});
+  put = curl->Put("/api/v1/boxes/B%C3%BCro-KL3/state", R"({"state":"off"})", "application/json");
+  ASSERT_TRUE(put);
+  EXPECT_EQ(MediaTypeOf(put->get_header_value("Content-Type")), "application/json");
+  EXPECT_EQ(Json(put), nlohmann::json::parse(R"({"state":"off"})"));
+  EXPECT_EQ(boxes.Box(0).state, PowerState::kOff);
 }
 
 TEST_F(HttpFaceTest, ResetsAtOnceOrAfterTheSwitchOn) {
