@@ -79,6 +79,22 @@ Outcome BoxService::RunOnDevice(std::function<Outcome(BoxWorker&)> work) {
   return result.get();
 }
 
+// A library that wakes on every write to its boxes (the simulated bus does)
+// has been woken by the actions just made: that wake-up is taken here, so
+// that it does not read every box's pins once more ahead of the next
+// request. Their states were read back already; a box that arrived or left
+// meanwhile is still scanned, and another program's switch in that moment
+// is seen at the next poll.
+void BoxService::TakeOwnWakeUps(BoxWorker& worker) {
+  if (changes_ == nullptr || changes_->Descriptor() < 0) return;
+  pollfd change{changes_->Descriptor(), POLLIN, 0};
+  if (::poll(&change, 1, 0) <= 0) return;
+  if (changes_->TakeChange() != DeviceChange::kNone) {
+    worker.DeviceChanged();
+    PublishBoxes(worker.Boxes());
+  }
+}
+
 // The device thread. Everything that touches the library happens here.
 void BoxService::Run() {
   BoxWorker worker(io_, identity_, clock_, options_.wallNowMs, options_.pollMs,
@@ -97,6 +113,7 @@ void BoxService::Run() {
       task(worker);
       PublishBoxes(worker.Boxes());
     }
+    if (!tasks.empty()) TakeOwnWakeUps(worker);
     if (stopping) break;
     worker.RunDue();
     PublishBoxes(worker.Boxes());

@@ -60,6 +60,7 @@ class BoxService final : public BoxControl {
   bool Post(Task task);
   void Run();
   void WaitForWork(std::uint64_t untilMs);
+  void TakeOwnWakeUps(BoxWorker& worker);
   void Wake();
   void Deliver(const BoxEvent& event);
   void PublishBoxes(const std::vector<BoxStatus>& boxes);
