@@ -261,8 +261,18 @@ def check_alias_not_storable(window, boxes):
     wait_for("the whole alias selected",
              lambda: window.selections("Edit_Alias") == [(0, 8)], 5)
     record = boxes.eeprom(0)
+    # "€" is typed through a key that xdotool maps for it first; on a busy
+    # machine the X server can take the key before the mapping, and the
+    # character is lost. Typing, not the window, is what failed then: the
+    # text is typed once more over the whole field.
     window.xdotool("type", "--delay", "50", "€-Box")
-    wait_for("the typed alias", lambda: window.field_text("Edit_Alias") == "€-Box", 5)
+    try:
+        wait_for("the typed alias", lambda: window.field_text("Edit_Alias") == "€-Box", 5)
+    except Exception:
+        print(f"typed again over {window.field_text('Edit_Alias')!r}")
+        window.xdotool("key", "ctrl+a")
+        window.xdotool("type", "--delay", "100", "€-Box")
+        wait_for("the typed alias", lambda: window.field_text("Edit_Alias") == "€-Box", 10)
     window.xdotool("key", "Return")
     text = wait_for("the information box", lambda: window.dialog_text(), 5)
     assert "„€“ (U+20AC)" in text and "nicht geschrieben" in text, text
