@@ -73,6 +73,10 @@ void MqttBridge::BoxChanged(const service::BoxEvent& event) {
 }
 
 void MqttBridge::Message(const std::string& topic, std::string_view payload, bool retained) {
+  // No broker delivers a topic with a wildcard; were one to, every answer
+  // made from its levels (an error, a corrected availability) would be a
+  // topic no one may publish to, and the broker would end the connection.
+  if (!IsPublishableTopic(topic)) return;
   if (topic == HomeAssistantStatusTopic(settings_.discoveryPrefix)) {
     if (payload == kOnline) Connected();
     return;

@@ -230,6 +230,9 @@ TEST(MqttBridge, AnAvailabilityKeptFromAnEarlierRunIsCorrectedForBoxesThatAreNot
   f.bridge.Message(f.Topic("SIM-7", "availability"), "online", true);
   f.bridge.Message(f.Topic("SIM-1", "availability"), "online", true);   // ours, and here
   f.bridge.Message(f.Topic("SIM-8", "availability"), "online", false);  // a live message, not kept
+  f.bridge.Message(f.Topic("SIM+9", "availability"), "online", true);   // no topic to publish to
+  f.bridge.Message(f.Topic("SIM#9", "availability"), "online", true);
+  f.bridge.Message(f.Topic("SIM+9", "set"), "TOGGLE", false);            // nor to answer on
   ASSERT_EQ(f.publisher.messages.size(), 1u);
   EXPECT_EQ(f.publisher.messages[0].topic, f.Topic("SIM-7", "availability"));
   EXPECT_EQ(f.publisher.messages[0].payload, "offline");
