@@ -28,8 +28,10 @@ sim::MemoryBusStore StartingStore(std::uint8_t setup) {
   return store;
 }
 
-bool AsksForHelp(const std::vector<std::string>& args) {
-  return !args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h");
+// The usage and the version need no bus: they are answered even when the
+// bus cannot be read.
+bool NeedsNoBus(const std::vector<std::string>& args) {
+  return !args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h" || args[0] == "--version");
 }
 
 bool ReadsBackTheSame(const sim::SimBus& bus) {
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(store.bus == before.bus && store.journal == before.journal, "a failed command changes nothing");
     Require(!err.str().empty(), "a failed command says why");
   }
-  if (!store.failure.empty() && !AsksForHelp(args)) {
+  if (!store.failure.empty() && !NeedsNoBus(args)) {
     Require(result != sim::kToolDone, "nothing succeeds on a bus that cannot be read");
   }
   if (result == sim::kToolDone && args.size() == 4 && args[0] == "eeprom") {
