@@ -1,21 +1,10 @@
 #include "daemon/box_event_log.h"
 
+#include "service/box_words.h"
 #include "text/utf.h"
 
 namespace kelvo::daemon {
 namespace {
-
-std::string StateWord(service::PowerState state) {
-  switch (state) {
-    case service::PowerState::kOn:
-      return "on";
-    case service::PowerState::kOff:
-      return "off";
-    case service::PowerState::kUnknown:
-      break;
-  }
-  return "unknown";
-}
 
 std::string BoxName(const service::BoxStatus& box) {
   std::string name = "box " + std::to_string(box.index);
@@ -30,13 +19,13 @@ std::string DescribeBoxEvent(const service::BoxEvent& event) {
   const std::string box = BoxName(event.box);
   switch (event.kind) {
     case service::BoxEventKind::kArrived:
-      return box + ": arrived, " + StateWord(event.box.state);
+      return box + ": arrived, " + service::PowerStateWord(event.box.state);
     case service::BoxEventKind::kRemoved:
       return box + ": removed";
     case service::BoxEventKind::kDropped:
       return box + ": no longer listed";
     case service::BoxEventKind::kStateChanged:
-      return box + ": now " + StateWord(event.box.state);
+      return box + ": now " + service::PowerStateWord(event.box.state);
     case service::BoxEventKind::kAliasChanged:
       return box + ": alias record changed";
     case service::BoxEventKind::kResetChanged:

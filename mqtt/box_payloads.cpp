@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mqtt/topic_names.h"
+#include "service/box_words.h"
 #include "text/utf.h"
 
 namespace kelvo::mqtt {
@@ -28,15 +29,6 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
     if (c != upper[i]) return false;
   }
   return true;
-}
-
-std::string_view StateWord(service::PowerState state) {
-  switch (state) {
-    case service::PowerState::kOn: return "on";
-    case service::PowerState::kOff: return "off";
-    case service::PowerState::kUnknown: break;
-  }
-  return "unknown";
 }
 
 // The device block both entities of a box share, and the availability of
@@ -87,33 +79,16 @@ std::optional<SwitchDirection> ParseSwitchPayload(std::string_view payload) {
 
 bool IsPressPayload(std::string_view payload) { return EqualsIgnoringCase(TrimBlanks(payload), "PRESS"); }
 
-std::string UtcTimestamp(std::int64_t unixMs) {
-  std::int64_t seconds = unixMs / 1000;
-  std::int64_t millis = unixMs % 1000;
-  if (millis < 0) {
-    millis += 1000;
-    seconds -= 1;
-  }
-  const auto time = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  gmtime_r(&time, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                static_cast<int>(millis));
-  return text;
-}
-
 std::string AttributesJson(const service::BoxStatus& box) {
   json attributes = {
       {"alias", Utf16ToUtf8(box.alias)},
       {"index", box.index},
       {"id", box.id.empty() ? json(nullptr) : json(box.id)},
       {"valid", box.valid},
-      {"state", StateWord(box.state)},
+      {"state", service::PowerStateWord(box.state)},
       {"connected", box.connected},
       {"resetting", box.resetting},
-      {"last_changed", box.lastChangedMs == 0 ? json(nullptr) : json(UtcTimestamp(box.lastChangedMs))},
+      {"last_changed", box.lastChangedMs == 0 ? json(nullptr) : json(service::UtcTimestamp(box.lastChangedMs))},
   };
   // Replacement characters rather than an exception for a byte that is not UTF-8.
   return attributes.dump(-1, ' ', false, json::error_handler_t::replace);

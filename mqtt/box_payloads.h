@@ -26,9 +26,6 @@ std::optional<SwitchDirection> ParseSwitchPayload(std::string_view payload);
 // A reset command: "PRESS" in any letter case, blanks and line ends around it ignored.
 bool IsPressPayload(std::string_view payload);
 
-// Unix milliseconds as "2026-12-17T14:00:00.000Z" (UTC).
-std::string UtcTimestamp(std::int64_t unixMs);
-
 // {"alias","index","id","valid","state","connected","resetting","last_changed"}; last_changed
 // null when no change was ever seen, id null without one.
 std::string AttributesJson(const service::BoxStatus& box);

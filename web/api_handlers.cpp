@@ -34,7 +34,7 @@ std::string Summary(const std::vector<BoxStatus>& boxes) {
     if (!text.empty()) text += ", ";
     text += box.valid && !box.alias.empty() ? "\"" + Utf16ToUtf8(box.alias) + "\"" : std::string("(no alias)");
     if (!box.id.empty()) text += " [" + box.id + "]";
-    text += std::string(" ") + StateName(box.state);
+    text += std::string(" ") + service::PowerStateWord(box.state);
     if (box.resetting) text += " resetting";
   }
   return text.empty() ? "no boxes" : text;
@@ -177,7 +177,7 @@ std::optional<StateForm> StateFormFor(const httplib::Request& req, httplib::Resp
 }
 
 void AnswerState(httplib::Response& res, StateForm form, const BoxStatus& box, const std::string& name) {
-  if (form == StateForm::kJson) return AnswerJson(res, 200, {{"state", StateName(box.state)}});
+  if (form == StateForm::kJson) return AnswerJson(res, 200, {{"state", service::PowerStateWord(box.state)}});
   if (box.state == service::PowerState::kUnknown) {
     Problem problem = ProblemOf(Outcome{Failure::kUnreadable, {box}, "its last reads failed"}, "box " + name);
     problem.detail = "The state of box " + name + " is unknown: its last reads failed. Check its USB connection.";

@@ -8,14 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "service/box_status.h"
+#include "service/box_words.h"
 
 namespace kelvo::web {
-
-// "on", "off" or "unknown".
-const char* StateName(service::PowerState state);
-
-// Unix milliseconds as "2026-12-17T14:00:00.000Z".
-std::string UtcTimestamp(std::int64_t unixMs);
 
 // {"index","id","alias","valid","state","connected","resetting","last_changed"};
 // id is null without the library's identity, last_changed null when no

@@ -10,6 +10,7 @@
 #include "mqtt/reconnect_backoff.h"
 #include "mqtt/settings_defaults.h"
 #include "mqtt/topic_names.h"
+#include "service/box_words.h"
 #include "testing/temp_folder.h"
 #include "tests/mqtt/fake_box_control.h"
 
@@ -122,7 +123,7 @@ TEST(Payloads, AttributesCarryTheBoxAsJson) {
   EXPECT_TRUE(unseen["id"].is_null());
   EXPECT_EQ(unseen["valid"], false);
   EXPECT_EQ(unseen["state"], "unknown");
-  EXPECT_EQ(UtcTimestamp(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(service::UtcTimestamp(0), "1970-01-01T00:00:00.000Z");
 }
 
 TEST(Payloads, DiscoveryNamesTheDeviceAndKeepsItsUniqueIdAcrossNames) {

@@ -162,8 +162,8 @@ TEST(StateBody, TakesLabgridsDigitsAndOurJson) {
 }
 
 TEST(BoxJson, WritesTheTimeInUtcWithMilliseconds) {
-  EXPECT_EQ(UtcTimestamp(0), "1970-01-01T00:00:00.000Z");
-  EXPECT_EQ(UtcTimestamp(1'797'516'000'123), "2026-12-17T14:00:00.123Z");
+  EXPECT_EQ(service::UtcTimestamp(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(service::UtcTimestamp(1'797'516'000'123), "2026-12-17T14:00:00.123Z");
   service::BoxStatus box;
   box.index = 2;
   box.alias = u"Büro";
