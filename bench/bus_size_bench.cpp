@@ -16,8 +16,8 @@
 #include <map>
 #include <string>
 
+#include "abi/simpleio_abi.h"
 #include "bench/bench_process.h"
-#include "simpleio/simpleio_abi.h"
 
 namespace {
 

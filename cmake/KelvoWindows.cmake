@@ -14,11 +14,11 @@ function(kelvo_check_system_imports target)
 endfunction()
 
 # The function names of the lists `lists` (SIMPLEIO_FUNCTIONS, ...) in
-# simpleio/simpleio_abi.h. Each list is one macro over continued lines,
+# abi/simpleio_abi.h. Each list is one macro over continued lines,
 # joined first: read line by line, a line's closing backslash would escape
 # the list separator and hide every name after the first.
 function(kelvo_simpleio_function_names out)
-  file(READ ${CMAKE_SOURCE_DIR}/simpleio/simpleio_abi.h header)
+  file(READ ${CMAKE_SOURCE_DIR}/abi/simpleio_abi.h header)
   string(REGEX REPLACE "\\\\\n" " " header "${header}")
   set(names "")
   foreach(list IN LISTS ARGN)

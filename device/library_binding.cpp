@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 
 namespace kelvo {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "abi/simpleio_abi.h"
 #include "simpleio/hid/hid_result_codes.h"
-#include "simpleio/simpleio_abi.h"
 #include "text/utf.h"
 
 namespace kelvo::hid {

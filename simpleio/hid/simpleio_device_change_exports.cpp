@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 #include "simpleio/hid/device_monitor.h"
 
 SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_DECLARE_EXPORT)

@@ -1,7 +1,7 @@
 // The exported functions of our SimpleIO-UM, by plain name, as the program
 // binds them. The library's one selected device is process-wide state, as
 // in the vendor's library, so the instance lives as long as the library.
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 #include "simpleio/hid/library_instance.h"
 #include "simpleio/hid/monotonic_clock.h"
 #include "simpleio/hid/system_hid_bus.h"

@@ -1,7 +1,7 @@
 // The identity extension of our SimpleIO-UM: the selected box's USB serial
 // number, or its path where the serial is missing or shared.
-#include "simpleio/device_id_buffer.h"
-#include "simpleio/simpleio_abi.h"
+#include "abi/device_id_buffer.h"
+#include "abi/simpleio_abi.h"
 #include "simpleio/hid/library_instance.h"
 
 SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(SIMPLEIO_DECLARE_EXPORT)

@@ -1,7 +1,7 @@
 #include "simpleio/sim/sim_library.h"
 
+#include "abi/device_id_buffer.h"
 #include "device/call_format.h"
-#include "simpleio/device_id_buffer.h"
 
 namespace kelvo::sim {
 namespace {

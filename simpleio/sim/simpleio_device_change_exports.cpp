@@ -3,7 +3,7 @@
 // boxes on the bus differs from the one last reported.
 #include <memory>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 #include "simpleio/sim/box_set_tracker.h"
 #include "simpleio/sim/bus_folder_watch.h"
 #include "simpleio/sim/simulator_instance.h"

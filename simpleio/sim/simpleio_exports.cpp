@@ -3,7 +3,7 @@
 // names.
 #include <cstdio>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 #include "simpleio/sim/simulator_instance.h"
 
 SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_EXPORT)

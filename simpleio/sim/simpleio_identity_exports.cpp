@@ -1,6 +1,6 @@
 // The identity extension of the simulated library: the selected box's
 // serial, as the bus tool gave it.
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 #include "simpleio/sim/simulator_instance.h"
 
 SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(SIMPLEIO_DECLARE_EXPORT)

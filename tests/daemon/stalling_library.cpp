@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 
 namespace kelvo {
 namespace {

@@ -1,6 +1,6 @@
 // An access library that lacks one function (ConfigureMCP2200): the program
 // must refuse it instead of calling into nothing.
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 
 extern "C" {
 SIMPLEIO_EXPORT std::int32_t SIMPLEIO_CALL InitMCP2200(std::int32_t, std::int32_t) { return 0; }

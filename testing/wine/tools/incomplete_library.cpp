@@ -2,7 +2,7 @@
 // the program refuses a SimpleIO-UM.dll that lacks a function.
 #include <cstdint>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 
 extern "C" SIMPLEIO_EXPORT std::int32_t SIMPLEIO_CALL InitMCP2200(std::int32_t, std::int32_t) {
   return 0;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 #include "testing/process.h"
 #include "testing/temp_folder.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 #include "simpleio/sim/file_bus_store.h"
 #include "testing/virtual_clock.h"
 #include "testing/temp_folder.h"

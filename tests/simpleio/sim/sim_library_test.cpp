@@ -2,9 +2,9 @@
 // EEPROM, pins, configuration, faults and the journal.
 #include <gtest/gtest.h>
 
+#include "abi/simpleio_abi.h"
 #include "device/alias_record.h"
 #include "device/switching.h"
-#include "simpleio/simpleio_abi.h"
 #include "simpleio/sim/sim_library.h"
 #include "testing/virtual_clock.h"
 

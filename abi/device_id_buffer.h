@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "simpleio/simpleio_abi.h"
+#include "abi/simpleio_abi.h"
 
 namespace kelvo::abi {
 
