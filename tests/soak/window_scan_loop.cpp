@@ -17,7 +17,7 @@
 #include "testing/forwarding_simple_io.h"
 #include "testing/virtual_clock.h"
 #include "toolkit/application.h"
-#include "toolkit/headless/headless_backend.h"
+#include "testing/headless/headless_backend.h"
 #include "ui/main_window.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "toolkit/application.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
-#include "toolkit/headless/headless_backend.h"
+#include "testing/headless/headless_backend.h"
 #include "toolkit/list_box.h"
 #include "toolkit/text_controls.h"
 #include "testing/virtual_clock.h"

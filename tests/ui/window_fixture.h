@@ -14,7 +14,7 @@
 #include "simpleio/sim/sim_bus.h"
 #include "simpleio/sim/sim_library.h"
 #include "toolkit/application.h"
-#include "toolkit/headless/headless_backend.h"
+#include "testing/headless/headless_backend.h"
 #include "testing/virtual_clock.h"
 #include "ui/main_window.h"
 

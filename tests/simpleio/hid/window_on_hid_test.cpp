@@ -8,7 +8,7 @@
 #include "tests/simpleio/hid/emulated_boxes.h"
 #include "simpleio/hid/hid_result_codes.h"
 #include "toolkit/application.h"
-#include "toolkit/headless/headless_backend.h"
+#include "testing/headless/headless_backend.h"
 #include "testing/virtual_clock.h"
 #include "ui/main_window.h"
 

@@ -1,6 +1,6 @@
 // The contract every toolkit backend keeps: it shows each aspect the model
 // announces and feeds back each kind of input as the model expects. The
-// same cases run against every backend that can run here.
+// same cases run against every window driver linked into the program.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/toolkit/contract/backend_driver.h"
+#include "testing/window_driver.h"
 #include "tests/toolkit/test_form.h"
 #include "toolkit/application.h"
 #include "toolkit/controls.h"
@@ -23,16 +23,13 @@ namespace kelvo::toolkit::contract {
 namespace {
 
 using Lines = std::vector<std::u16string>;
-using MakeDriver = std::function<std::unique_ptr<BackendDriver>()>;
-
-struct BackendCase {
-  const char* name;
-  MakeDriver make;
-};
+using BackendCase = kelvo::testing::DriverFactory;
+using kelvo::testing::EditingKey;
+using kelvo::testing::WindowDriver;
 
 class BackendContract : public ::testing::TestWithParam<BackendCase> {
  protected:
-  std::unique_ptr<BackendDriver> driver = GetParam().make();
+  std::unique_ptr<WindowDriver> driver = GetParam().make();
   Application app{driver->GetBackend(), driver->GetClock()};
   std::unique_ptr<Form> form = std::make_unique<Form>(app, testing::kTestDesign);
   std::vector<std::string> events;
@@ -59,6 +56,18 @@ TEST_P(BackendContract, ShowsTheFormAndEveryControlAsDesigned) {
   EXPECT_FALSE(driver->Showing("Spare"));
   EXPECT_TRUE(driver->MenuItemShowing("Shown"));
   EXPECT_FALSE(driver->MenuItemShowing("Secret"));
+}
+
+TEST_P(BackendContract, SaysWhetherItsClockIsVirtual) {
+  EXPECT_EQ(driver->VirtualTime(), GetParam().virtualTime) << "the registration says the same";
+  const std::uint64_t before = driver->GetClock().NowMs();
+  driver->LetTimePass(30);
+  const std::uint64_t passed = driver->GetClock().NowMs() - before;
+  if (driver->VirtualTime()) {
+    EXPECT_EQ(passed, 30u) << "virtual time passes exactly as the test lets it";
+  } else {
+    EXPECT_GE(passed, 30u);
+  }
 }
 
 TEST_P(BackendContract, FollowsTextBoundsAndVisibility) {
@@ -265,13 +274,10 @@ TEST_P(BackendContract, AMessageFormServesTicksAndDeviceChangesWhileItIsOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,
-                         ::testing::Values(BackendCase{"Headless", MakeHeadlessDriver},
-                                           BackendCase{"Qt", MakeQtDriver}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         ::testing::ValuesIn(kelvo::testing::RegisteredDrivers()),
+                         kelvo::testing::DriverName());
 
 // ---- editing in the platform's own fields ----
-
-const BackendCase kBackends[] = {{"Headless", MakeHeadlessDriver}, {"Qt", MakeQtDriver}};
 
 class FieldContract {
  protected:
@@ -280,7 +286,7 @@ class FieldContract {
     form->Show();
   }
 
-  std::unique_ptr<BackendDriver> driver;
+  std::unique_ptr<WindowDriver> driver;
   Application app{driver->GetBackend(), driver->GetClock()};
   std::unique_ptr<Form> form = std::make_unique<Form>(app, testing::kTestDesign);
   Edit& edit = form->Get<Edit>("Name");  // "Alias", at most five characters
@@ -356,9 +362,10 @@ const EditingCase kEditingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     Backends, EditingContract,
-    ::testing::Combine(::testing::ValuesIn(kBackends), ::testing::ValuesIn(kEditingCases)),
+    ::testing::Combine(::testing::ValuesIn(kelvo::testing::RegisteredDrivers()),
+                       ::testing::ValuesIn(kEditingCases)),
     [](const auto& param) {
-      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+      return std::get<0>(param.param).name + "_" + std::get<1>(param.param).name;
     });
 
 class FieldsContract : public FieldContract, public ::testing::TestWithParam<BackendCase> {
@@ -457,8 +464,9 @@ TEST_P(FieldsContract, TheMemoEditsAtTheCaretAndKeepsTheProgramsLines) {
   EXPECT_EQ(driver->MemoLines("Log"), (Lines{u"firstabd", u"third", u"second", u"x"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, FieldsContract, ::testing::ValuesIn(kBackends),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Backends, FieldsContract,
+                         ::testing::ValuesIn(kelvo::testing::RegisteredDrivers()),
+                         kelvo::testing::DriverName());
 
 }  // namespace
 }  // namespace kelvo::toolkit::contract

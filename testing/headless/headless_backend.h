@@ -20,7 +20,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/controls.h"
 #include "toolkit/form_design.h"
-#include "toolkit/headless/text_editing.h"
+#include "testing/headless/text_editing.h"
 #include "toolkit/message_form_keys.h"
 #include "testing/virtual_clock.h"
 

@@ -1,4 +1,4 @@
-#include "toolkit/headless/headless_backend.h"
+#include "testing/headless/headless_backend.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,32 +1,21 @@
-// The contract's driver for the headless backend: its own test interface.
-#include "tests/toolkit/contract/backend_driver.h"
+#pragma once
+// The window driver of the headless backend: its own test interface on the
+// virtual clock. Tests that read what only the headless backend records
+// (every text a control was given, when the window was painted) reach the
+// backend itself through Screen().
+#include <memory>
+
+#include "testing/headless/headless_backend.h"
 #include "testing/virtual_clock.h"
-#include "toolkit/display_lines.h"
-#include "toolkit/headless/headless_backend.h"
+#include "testing/window_driver.h"
 
-namespace kelvo::toolkit::contract {
-namespace {
+namespace kelvo::testing {
 
-headless::EditKey HeadlessKey(EditingKey key) {
-  switch (key) {
-    case EditingKey::kHome:
-      return headless::EditKey::kHome;
-    case EditingKey::kEnd:
-      return headless::EditKey::kEnd;
-    case EditingKey::kLeft:
-      return headless::EditKey::kLeft;
-    case EditingKey::kRight:
-      return headless::EditKey::kRight;
-    case EditingKey::kDelete:
-      break;
-  }
-  return headless::EditKey::kDelete;
-}
-
-class HeadlessDriver final : public BackendDriver {
+class HeadlessDriver final : public WindowDriver {
  public:
-  Backend& GetBackend() override { return screen_; }
+  toolkit::Backend& GetBackend() override { return screen_; }
   Clock& GetClock() override { return clock_; }
+  bool VirtualTime() override { return true; }
 
   void Click(std::string_view control) override { screen_.Click(control); }
   void ClickMenu(std::string_view item) override { screen_.ClickMenu(item); }
@@ -41,27 +30,24 @@ class HeadlessDriver final : public BackendDriver {
   void DragOver(std::string_view field, std::size_t from, std::size_t to) override {
     screen_.DragOver(field, from, to);
   }
-  void PressKey(EditingKey key, bool shift) override { screen_.PressKey(HeadlessKey(key), shift); }
+  void PressKey(EditingKey key, bool shift) override;
   void MovePointerTo(std::string_view control) override { screen_.MovePointerTo(control); }
   void MovePointerOffControls() override { screen_.MovePointerOffControls(); }
   void DoubleClick(std::string_view control, bool shift) override {
-    screen_.DoubleClick(control, ShiftState{shift, false, false});
+    screen_.DoubleClick(control, toolkit::ShiftState{shift, false, false});
   }
-  void DeviceArrives() override { screen_.DeviceChange(DeviceChangeKind::kArrived); }
+  void DeviceArrives() override { screen_.DeviceChange(toolkit::DeviceChangeKind::kArrived); }
   void CloseWindow() override { screen_.CloseWindow(); }
-  void AnswerNextDialog(ModalResult result) override { screen_.AnswerNextDialog(result); }
+  void AnswerNextDialog(toolkit::ModalResult result) override { screen_.AnswerNextDialog(result); }
   void LetDueTimersRun() override { screen_.Advance(0); }
   void LetTimePass(int ms) override { screen_.Advance(static_cast<std::uint64_t>(ms)); }
-  void WhileNextDialogIsOpen(std::function<void()> step) override {
-    screen_.WhileNextDialogIsOpen([step = std::move(step)](headless::HeadlessBackend&) { step(); });
-  }
+  void WhileNextDialogIsOpen(std::function<void()> step) override;
 
   std::u16string WindowCaption() override { return screen_.Window().caption; }
-  Size ClientSize() override { return screen_.Window().clientSize; }
-  std::vector<std::u16string> TextLines(std::string_view control) override {
-    return SplitDisplayLines(screen_.Native(control).text);
-  }
-  Rect Bounds(std::string_view control) override { return screen_.Native(control).bounds; }
+  toolkit::Size ClientSize() override { return screen_.Window().clientSize; }
+  std::u16string Text(std::string_view control) override { return screen_.Native(control).text; }
+  std::vector<std::u16string> TextLines(std::string_view control) override;
+  toolkit::Rect Bounds(std::string_view control) override { return screen_.Native(control).bounds; }
   bool Showing(std::string_view control) override { return screen_.Showing(control); }
   std::vector<std::u16string> Rows(std::string_view list) override {
     return screen_.Native(list).rows;
@@ -76,38 +62,27 @@ class HeadlessDriver final : public BackendDriver {
   std::vector<std::u16string> MemoLines(std::string_view memo) override {
     return screen_.Native(memo).lines;
   }
+  std::vector<TimedLines> MemoHistory(std::string_view memo) override;
   std::u16string SelectedText(std::string_view field) override {
     return screen_.Native(field).editing.SelectedText();
   }
-  std::vector<std::u16string> Panels(std::string_view bar) override {
-    std::vector<std::u16string> texts;
-    for (const StatusPanel& panel : screen_.Native(bar).panels) texts.push_back(panel.text);
-    return texts;
-  }
+  std::vector<std::u16string> Panels(std::string_view bar) override;
   bool MenuItemShowing(std::string_view item) override { return screen_.Menu(item).visible; }
   std::u16string MenuItemCaption(std::string_view item) override {
     return screen_.Menu(item).caption;
   }
   std::string Focused() override { return screen_.Focused(); }
-  std::vector<std::u16string> HintLines() override {
-    return screen_.Hint() ? screen_.Hint()->lines : std::vector<std::u16string>{};
-  }
-  std::vector<std::u16string> DialogTexts() override {
-    std::vector<std::u16string> texts;
-    for (const auto& dialog : screen_.Dialogs()) {
-      texts.push_back(dialog.form.title + u": " + dialog.form.text);
-    }
-    return texts;
-  }
+  std::vector<std::u16string> HintLines() override;
+  std::vector<std::u16string> DialogTexts() override;
   bool WindowGone() override { return screen_.Window().closed; }
+
+  // The backend and its clock, for what only they record.
+  toolkit::headless::HeadlessBackend& Screen() { return screen_; }
+  VirtualClock& Time() { return clock_; }
 
  private:
   VirtualClock clock_;
-  headless::HeadlessBackend screen_{clock_};
+  toolkit::headless::HeadlessBackend screen_{clock_};
 };
 
-}  // namespace
-
-std::unique_ptr<BackendDriver> MakeHeadlessDriver() { return std::make_unique<HeadlessDriver>(); }
-
-}  // namespace kelvo::toolkit::contract
+}  // namespace kelvo::testing

@@ -1,29 +1,45 @@
 #pragma once
-// What the backend contract needs of a backend under test: acting as the
-// user and the system on its native window, and reading back what the
-// window shows. One driver per backend; the contract runs against each.
+// The one seam through which window tests act on a toolkit backend as the
+// user and the system, and read back what its window shows. Each backend
+// has one driver (headless on the virtual clock, Qt offscreen, Win32); the
+// window's tests and the backend contract run against every driver linked
+// into the test program. No toolkit-native type appears here, so a test
+// program of any platform can implement it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
 #include "toolkit/backend.h"
 #include "toolkit/geometry.h"
 
-namespace kelvo::toolkit::contract {
+namespace kelvo::testing {
 
 // The editing keys of an edit field or memo besides typed characters.
 enum class EditingKey { kHome, kEnd, kLeft, kRight, kDelete };
 
-class BackendDriver {
+// A memo's lines as they stood from `atMs` (on the driver's clock) on.
+struct TimedLines {
+  std::uint64_t atMs = 0;
+  std::vector<std::u16string> lines;
+};
+
+class WindowDriver {
  public:
-  virtual ~BackendDriver() = default;
-  virtual Backend& GetBackend() = 0;
+  virtual ~WindowDriver() = default;
+  // The backend the model is built on, and the clock that application and
+  // library wait on.
+  virtual toolkit::Backend& GetBackend() = 0;
   virtual Clock& GetClock() = 0;
+  // True when GetClock() is virtual: time passes only when a test lets it,
+  // so tests can pin exact waits. False for a driver on real time.
+  virtual bool VirtualTime() = 0;
 
   // ---- the user and the system ----
   virtual void Click(std::string_view control) = 0;
@@ -51,7 +67,7 @@ class BackendDriver {
   virtual void DeviceArrives() = 0;
   virtual void CloseWindow() = 0;
   // The next message form is answered with the button of `result`.
-  virtual void AnswerNextDialog(ModalResult result) = 0;
+  virtual void AnswerNextDialog(toolkit::ModalResult result) = 0;
   // Lets pending timer ticks and hint changes that are due by now happen.
   virtual void LetDueTimersRun() = 0;
   // Lets `ms` of the clock pass, serving what falls due meanwhile.
@@ -62,16 +78,22 @@ class BackendDriver {
 
   // ---- what the window shows ----
   virtual std::u16string WindowCaption() = 0;
-  virtual Size ClientSize() = 0;
+  virtual toolkit::Size ClientSize() = 0;
+  // The control's caption, or an edit field's text, whole.
+  virtual std::u16string Text(std::string_view control) = 0;
   // The control's caption (or edit text) as its lines on screen.
   virtual std::vector<std::u16string> TextLines(std::string_view control) = 0;
-  virtual Rect Bounds(std::string_view control) = 0;
+  virtual toolkit::Rect Bounds(std::string_view control) = 0;
   virtual bool Showing(std::string_view control) = 0;
   virtual std::vector<std::u16string> Rows(std::string_view list) = 0;
+  // -1 when no row is current.
   virtual int CurrentRow(std::string_view list) = 0;
   virtual std::vector<int> SelectedRows(std::string_view list) = 0;
   virtual bool MultipleSelection(std::string_view list) = 0;
   virtual std::vector<std::u16string> MemoLines(std::string_view memo) = 0;
+  // Every state the memo's lines went through since the window was made,
+  // newest last, each with the time it began.
+  virtual std::vector<TimedLines> MemoHistory(std::string_view memo) = 0;
   // The selected part of an edit field's text, "" for none.
   virtual std::u16string SelectedText(std::string_view field) = 0;
   virtual std::vector<std::u16string> Panels(std::string_view bar) = 0;
@@ -81,13 +103,54 @@ class BackendDriver {
   virtual std::string Focused() = 0;
   // The hint's lines, empty when no hint shows.
   virtual std::vector<std::u16string> HintLines() = 0;
-  // Title and text of the message forms shown so far.
+  // Title and text ("title: text") of the message forms shown so far.
   virtual std::vector<std::u16string> DialogTexts() = 0;
   // The form's window is no longer shown.
   virtual bool WindowGone() = 0;
 };
 
-std::unique_ptr<BackendDriver> MakeHeadlessDriver();
-std::unique_ptr<BackendDriver> MakeQtDriver();
+// One driver a test program can run its window tests on: the name its
+// tests carry, whether it runs on virtual time (as its VirtualTime() says),
+// and how to make a fresh one for each test.
+struct DriverFactory {
+  std::string name;
+  bool virtualTime = false;
+  std::function<std::unique_ptr<WindowDriver>()> make;
+};
 
-}  // namespace kelvo::toolkit::contract
+// A driver in a test's description is its name.
+inline void PrintTo(const DriverFactory& driver, std::ostream* out) { *out << driver.name; }
+
+// Every driver linked into this program, in the order they registered.
+inline std::vector<DriverFactory>& RegisteredDrivers() {
+  static std::vector<DriverFactory> drivers;
+  return drivers;
+}
+
+// The registered drivers that run on virtual time: the ones tests that
+// pin exact waits run on.
+inline std::vector<DriverFactory> DriversOnVirtualTime() {
+  std::vector<DriverFactory> virtualOnes;
+  for (const DriverFactory& driver : RegisteredDrivers()) {
+    if (driver.virtualTime) virtualOnes.push_back(driver);
+  }
+  return virtualOnes;
+}
+
+// A driver's source registers its factory by defining one of these at
+// namespace scope; linking the source in adds the driver to every suite.
+struct DriverRegistration {
+  explicit DriverRegistration(DriverFactory factory) {
+    RegisteredDrivers().push_back(std::move(factory));
+  }
+};
+
+// The test-name part of a suite parameterised over drivers.
+struct DriverName {
+  template <class ParamInfo>
+  std::string operator()(const ParamInfo& info) const {
+    return info.param.name;
+  }
+};
+
+}  // namespace kelvo::testing

@@ -1,4 +1,4 @@
-#include "toolkit/headless/text_editing.h"
+#include "testing/headless/text_editing.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-// The contract's driver for the Qt backend, offscreen: real Qt input events
-// on the backend's widgets (found by their design names), and what the
-// widgets show read back from them.
+// The window driver of the Qt backend, offscreen and in-process: real Qt
+// input events on the backend's widgets (found by their design names), and
+// what the widgets show read back from them. Time is real (a steady clock).
 #include <unistd.h>
 
 #include <QAction>
@@ -19,15 +19,19 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "os/linux/steady_clock.h"
-#include "tests/toolkit/contract/backend_driver.h"
+#include "testing/window_driver.h"
+#include "toolkit/control.h"
 #include "toolkit/qt/qt_backend.h"
 
-namespace kelvo::toolkit::contract {
+namespace kelvo::testing {
+using namespace kelvo::toolkit;  // NOLINT: the driver speaks the toolkit's terms throughout
 namespace {
 
 std::u16string Utf16(const QString& text) { return text.toStdU16String(); }
@@ -80,7 +84,22 @@ QPoint CaretPlaceIn(QLineEdit* edit, int position) {
   return {(first + last) / 2, y};
 }
 
-class QtDriver final : public BackendDriver {
+// Qt wants one QApplication for the whole program, made before the first
+// widget; the first Qt driver makes it, on Qt's screenless platform unless
+// the environment chose another, so that a program whose tests run only
+// on other drivers never starts Qt. It lives until the program ends.
+void MakeQtApplicationOnce() {
+  static int argc = 1;
+  static char name[] = "window-tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return new QApplication(argc, argv);
+  }();
+  (void)application;
+}
+
+class QtDriver final : public WindowDriver {
  public:
   QtDriver() : backend_(qt::MakeQtBackend(clock_)) {
     if (pipe(deviceSignal_) != 0) throw std::runtime_error("no pipe");
@@ -99,8 +118,9 @@ class QtDriver final : public BackendDriver {
     close(deviceSignal_[1]);
   }
 
-  Backend& GetBackend() override { return *backend_; }
+  Backend& GetBackend() override { return observed_; }
   Clock& GetClock() override { return clock_; }
+  bool VirtualTime() override { return false; }
 
   void Click(std::string_view control) override {
     QTest::mouseClick(Find<QWidget>(control), Qt::LeftButton);
@@ -222,13 +242,16 @@ class QtDriver final : public BackendDriver {
     const QSize size = Client()->size();
     return {size.width(), size.height()};
   }
-  std::vector<std::u16string> TextLines(std::string_view control) override {
+  std::u16string Text(std::string_view control) override {
     QWidget* widget = Find<QWidget>(control);
-    if (auto* button = qobject_cast<QPushButton*>(widget)) return Lines(button->text());
-    if (auto* box = qobject_cast<QGroupBox*>(widget)) return Lines(box->title());
-    if (auto* label = qobject_cast<QLabel*>(widget)) return Lines(label->text());
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return Lines(edit->text());
-    return {};
+    if (auto* button = qobject_cast<QPushButton*>(widget)) return Utf16(button->text());
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) return Utf16(box->title());
+    if (auto* label = qobject_cast<QLabel*>(widget)) return Utf16(label->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return Utf16(edit->text());
+    throw std::logic_error(std::string(control) + " shows no text of its own");
+  }
+  std::vector<std::u16string> TextLines(std::string_view control) override {
+    return Lines(QString::fromStdU16String(Text(control)));
   }
   Rect Bounds(std::string_view control) override {
     const QRect r = Find<QWidget>(control)->geometry();
@@ -256,6 +279,11 @@ class QtDriver final : public BackendDriver {
   std::vector<std::u16string> MemoLines(std::string_view memo) override {
     const QString text = Find<QPlainTextEdit>(memo)->toPlainText();
     return text.isEmpty() ? std::vector<std::u16string>{} : Lines(text);
+  }
+  std::vector<TimedLines> MemoHistory(std::string_view memo) override {
+    Find<QPlainTextEdit>(memo);  // an unknown name throws, as every reader does
+    const auto found = memoHistory_.find(std::string(memo));
+    return found != memoHistory_.end() ? found->second : std::vector<TimedLines>{};
   }
   std::u16string SelectedText(std::string_view field) override {
     return Utf16(Find<QLineEdit>(field)->selectedText());
@@ -358,8 +386,65 @@ class QtDriver final : public BackendDriver {
     }
   }
 
+  // Each memo's text as the widget took it, with the time.
+  void WatchMemo(const Control& control) {
+    QWidget* frame = Frame();
+    QPlainTextEdit* memo =
+        frame != nullptr ? frame->findChild<QPlainTextEdit*>(QString::fromStdString(control.Name()))
+                         : nullptr;
+    if (memo == nullptr) return;
+    const std::string name = control.Name();
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this, memo, name] {
+      const QString text = memo->toPlainText();
+      memoHistory_[name].push_back(
+          {clock_.NowMs(), text.isEmpty() ? std::vector<std::u16string>{} : Lines(text)});
+    });
+  }
+
+  // The Qt backend as the model sees it; it tells the driver of each
+  // control made, so that the driver can watch what the widget shows.
+  class ObservedBackend final : public Backend {
+   public:
+    explicit ObservedBackend(QtDriver& driver) : driver_(driver) {}
+    void Connect(EventLoopHost& host) override { Real().Connect(host); }
+    void FormCreated(const Form& form) override { Real().FormCreated(form); }
+    void ControlCreated(const Control& control) override {
+      Real().ControlCreated(control);
+      driver_.WatchMemo(control);
+    }
+    void ControlChanged(const Control& control, Aspect aspect) override {
+      Real().ControlChanged(control, aspect);
+    }
+    void MenuItemChanged(const MenuItem& item, Aspect aspect) override {
+      Real().MenuItemChanged(item, aspect);
+    }
+    void FocusChanged(const Form& form, const Control* focused) override {
+      Real().FocusChanged(form, focused);
+    }
+    void FormShown(const Form& form) override { Real().FormShown(form); }
+    void FormClosed(const Form& form) override { Real().FormClosed(form); }
+    void ShowHint(const Control& control, const std::vector<std::u16string>& lines) override {
+      Real().ShowHint(control, lines);
+    }
+    void HideHint() override { Real().HideHint(); }
+    Size MeasureText(const Font& font, std::u16string_view text) override {
+      return Real().MeasureText(font, text);
+    }
+    ModalResult ShowMessageForm(const MessageForm& form) override {
+      return Real().ShowMessageForm(form);
+    }
+    void ShowPendingChanges() override { Real().ShowPendingChanges(); }
+    void RunEventLoop() override { Real().RunEventLoop(); }
+
+   private:
+    Backend& Real() { return *driver_.backend_; }
+    QtDriver& driver_;
+  };
+
   SteadyClock clock_;
   std::unique_ptr<qt::QtBackend> backend_;
+  ObservedBackend observed_{*this};
+  std::map<std::string, std::vector<TimedLines>> memoHistory_;
   int deviceSignal_[2] = {-1, -1};
   QTimer dialogWatch_;
   std::deque<ModalResult> answers_;
@@ -370,6 +455,9 @@ class QtDriver final : public BackendDriver {
 
 }  // namespace
 
-std::unique_ptr<BackendDriver> MakeQtDriver() { return std::make_unique<QtDriver>(); }
+const DriverRegistration kQt{{"Qt", false, [] {
+                                 MakeQtApplicationOnce();
+                                 return std::make_unique<QtDriver>();
+                               }}};
 
-}  // namespace kelvo::toolkit::contract
+}  // namespace kelvo::testing
