@@ -12,8 +12,6 @@
 namespace kelvo {
 namespace {
 
-constexpr std::uint32_t kResetPauseMs = 5000;
-constexpr std::uint32_t kSwitchOnStaggerMs = 200;
 constexpr std::u16string_view kAllWord = u"ALL";
 
 constexpr std::array<std::pair<std::u16string_view, Command>, 10> kCommandWords{{
@@ -75,7 +73,7 @@ int Execute(SimpleIo& io, Clock& clock, Command command, std::u16string_view ali
       return kExitSwitchedOn;
     case Command::kReset:
       SwitchOffByAlias(io, alias);
-      clock.Sleep(kResetPauseMs);
+      clock.Sleep(kResetOffMs);
       SwitchOnByAlias(io, clock, alias);
       return kExitResetDone;
     case Command::kStatus:

@@ -46,6 +46,9 @@ struct UnstorableCharacter {
 // whole alias fits.
 std::optional<UnstorableCharacter> FirstUnstorableCharacter(std::u16string_view typed);
 
+// How the window and the bus tool name a box whose record does not validate.
+inline constexpr std::u16string_view kInvalidAliasText = u"ungültiger Alias";
+
 struct AliasReadResult {
   bool valid = false;
   std::u16string alias;  // trimmed text when valid, empty otherwise

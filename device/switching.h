@@ -2,6 +2,7 @@
 // Switching a box and reading its state. Pin 3 carries the switch state,
 // pin 4 is always driven low. Each operation acts on the device selected
 // just before; none selects, waits or reports. Pin results are not used.
+#include <cstdint>
 #include <string>
 
 #include "device/simple_io.h"
@@ -10,6 +11,13 @@ namespace kelvo {
 
 inline constexpr std::int32_t kSwitchPin = 3;
 inline constexpr std::int32_t kCompanionPin = 4;
+
+// Switching several boxes on waits this long after each one, wherever it is
+// done (the command line's ALL, the window's "alle EIN", the service), so
+// that the boxes' loads do not start at the same instant.
+inline constexpr std::uint32_t kSwitchOnStaggerMs = 200;
+// A reset holds a box off this long before switching it on again.
+inline constexpr std::uint32_t kResetOffMs = 5000;
 
 // SetPin(3), ClearPin(4).
 void SwitchOn(SimpleIo& io);

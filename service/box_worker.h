@@ -12,12 +12,12 @@
 #include "base/clock.h"
 #include "device/device_identity_source.h"
 #include "device/simple_io.h"
+#include "device/switching.h"
 #include "service/box_control.h"
 #include "service/box_registry.h"
 
 namespace kelvo::service {
 
-inline constexpr std::uint32_t kResetOffMs = 5000;
 inline constexpr std::uint32_t kDefaultPollMs = 2000;
 // Every this many polls, a poll reads the alias records too, so that an
 // alias another program wrote is seen; the other polls read the pins only.

@@ -8,8 +8,6 @@
 namespace kelvo::ui {
 namespace {
 
-// Keeps the boxes' loads from starting at the same instant.
-constexpr std::uint32_t kSwitchOnStaggerMs = 200;
 constexpr int kResetCountFrom = 5;
 constexpr std::uint32_t kResetFirstTickMs = 10;
 constexpr std::uint32_t kResetTickMs = 1000;

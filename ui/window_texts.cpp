@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "device/alias_record.h"
+
 namespace kelvo::ui {
 namespace {
 

@@ -14,8 +14,6 @@ std::u16string DecimalText(std::int64_t value);
 inline constexpr std::u16string_view kScanSeparator = u"-----------------------------------";
 std::u16string ScanCountLine(std::int32_t deviceCount);
 
-inline constexpr std::u16string_view kInvalidAliasText = u"ungültiger Alias";
-
 // "Port 1: Büro-KL3" / "Port 0: ungültiger Alias".
 std::u16string DeviceRowText(std::int32_t device, bool aliasValid, std::u16string_view alias);
 // The scan's log line for one listed box.

@@ -12,7 +12,6 @@
 namespace kelvo::sim {
 namespace {
 
-constexpr std::u16string_view kInvalidAlias = u"ungültiger Alias";
 constexpr std::int32_t kBaudClock = 12000000;
 
 // The look at a box for the table takes no time: nothing in it waits.
@@ -34,7 +33,7 @@ std::u16string AliasAsShown(const SimChip& chip) {
   library.InitMCP2200(chip.vendorId, chip.productId);
   library.SelectDevice(0);
   const AliasReadResult record = ReadAliasRecord(library);
-  return record.valid ? record.alias : std::u16string(kInvalidAlias);
+  return record.valid ? record.alias : std::u16string(kInvalidAliasText);
 }
 
 // Control characters would garble the table; they are shown as \xNN.
