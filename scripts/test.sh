@@ -12,6 +12,13 @@ bash scripts/install-deps.sh
 
 bash scripts/check-includes.sh
 
+# Builds and tests use every processor the machine has (ninja's and ctest's
+# own settings win where they are set, e.g. on a shared machine); tests that
+# need a screen, a prefix or the whole machine keep their locks and run
+# alone as their properties say.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+
 # CI keeps only the end of the log: when a test fails, it runs once more
 # with its output at the end, where it can be read (and where a pass shows
 # that it failed only once). The step fails either way.
@@ -29,13 +36,18 @@ done
 
 cmake --preset linux-wine
 cmake --build --preset linux-wine
-run_tests --preset linux-wine
+# The Linux soaks run once, under the sanitizers below, where a killed and
+# restarted program's memory faults show besides every property the soak
+# checks; the soak under wine (the Windows store) runs here.
+run_tests --preset linux-wine -E '^soak\.'
 
 cmake --preset linux-asan
 cmake --build --preset linux-asan
-# The guest boot and the browser run once, in the build above: under the
-# sanitizers they would only repeat the same programs' outside view, slower.
-run_tests --preset linux-asan -LE 'wine|kernel|browser'
+# The guest boot, the browser and the window read with real input run once,
+# in the build above: under the sanitizers they would only repeat the same
+# programs' outside view, slower. The window's code runs here in-process
+# (the toolkit's and the window's suites).
+run_tests --preset linux-asan -LE 'wine|kernel|browser|smoke' -E '^qt\.ui\.'
 
 cmake --preset fuzz
 cmake --build --preset fuzz
