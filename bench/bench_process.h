@@ -2,15 +2,13 @@
 // What the benchmarks of the built programs share: running one program as a
 // child process, and a simulated bus of a given number of boxes made with
 // the built bus tool.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "testing/process.h"
 
 namespace kelvo::bench {
 
@@ -21,21 +19,19 @@ struct ChildUsage {
   long peakKiB;
 };
 
-// Runs `args` (the program first) with stdout on /dev/null and waits for it.
+// Runs `args` (the program first) with its output thrown away and waits for
+// it; 127 when it cannot be started.
 inline ChildUsage Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
+  kelvo::testing::ChildOptions options;
+  options.output = kelvo::testing::Stream::kDropped;
+  options.errors = kelvo::testing::Stream::kDropped;
+  try {
+    kelvo::testing::ChildProcess child(args.front(), {args.begin() + 1, args.end()}, options);
+    const kelvo::testing::ChildEnding& ending = child.Wait();
+    return {ending.exitCode, ending.peakKiB};
+  } catch (const std::runtime_error&) {
+    return {127, 0};
   }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
 }
 
 // A bus of `boxes` boxes in `bus`, named by SIMPLEIO_SIM_BUS from now on, and

@@ -4,16 +4,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <random>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -40,17 +39,6 @@ std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Waits for the child, at most `limit`; true when it ended.
-bool Reaped(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
 }
 
 }  // namespace
@@ -100,25 +88,19 @@ std::string TestBroker::Start(const BrokerTls* tls) {
   }
   conf.close();
   const std::string confPath = Folder() + "/mosquitto.conf";
-  const pid_t parent = ::getpid();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    const int devnull = ::open("/dev/null", O_RDWR);
-    ::dup2(devnull, 0);
-    ::dup2(devnull, 1);
-    ::dup2(devnull, 2);
-    ::execl("/usr/sbin/mosquitto", "mosquitto", "-c", confPath.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+  kelvo::testing::ChildOptions options;
+  options.output = kelvo::testing::Stream::kDropped;
+  options.errors = kelvo::testing::Stream::kDropped;
+  try {
+    broker_.emplace("/usr/sbin/mosquitto", std::vector<std::string>{"-c", confPath}, options);
+  } catch (const std::runtime_error& failure) {
+    return std::string(failure.what()) + " (Debian: mosquitto)";
   }
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < deadline) {
     if (Accepts(port_)) return {};
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
+    if (broker_->Ended()) {
+      broker_.reset();
       return "mosquitto ended at start: " + Log();
     }
     std::this_thread::sleep_for(20ms);
@@ -128,14 +110,10 @@ std::string TestBroker::Start(const BrokerTls* tls) {
 }
 
 void TestBroker::Stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  if (!Reaped(pid_, 5000ms)) {
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
-    Reaped(pid_, 5000ms);
-  }
-  pid_ = -1;
+  if (!broker_) return;
+  broker_->Signal(SIGTERM);
+  broker_->WaitAtMost(5000ms);
+  broker_.reset();
 }
 
 std::string TestBroker::CredentialsFile(const std::string& given) const {

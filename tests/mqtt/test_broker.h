@@ -2,13 +2,13 @@
 // A real mosquitto broker for one test: on 127.0.0.1, a port of its own, a
 // password file, no persistence (a restart loses every retained message, as
 // a broker without a disk would), optionally TLS with a CA the test made.
-// The broker dies with the test process (PR_SET_PDEATHSIG) and is ended by
-// the destructor, also when a test fails.
-#include <sys/types.h>
-
+// The broker dies with the test process and is ended by the destructor,
+// also when a test fails.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/process.h"
 #include "testing/temp_folder.h"
 
 namespace kelvo::mqtt::testing {
@@ -34,7 +34,7 @@ class TestBroker {
   std::string Start(const BrokerTls* tls = nullptr);
   // Ends the broker (SIGTERM, after 5 s SIGKILL) and waits for it.
   void Stop();
-  bool Running() const { return pid_ > 0; }
+  bool Running() const { return broker_.has_value(); }
 
   int Port() const { return port_; }
   std::string Folder() const { return folder_.Path().string(); }
@@ -50,7 +50,7 @@ class TestBroker {
   sim::testing::TempFolder folder_;
   int port_ = 0;
   std::string password_;
-  pid_t pid_ = -1;
+  std::optional<kelvo::testing::ChildProcess> broker_;
 };
 
 // A CA, and a certificate for 127.0.0.1 signed by it, made with openssl in

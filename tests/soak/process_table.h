@@ -1,9 +1,9 @@
 #pragma once
 // The soak's processes: started with a fixed environment, their standard
-// output thrown away and their error output kept, waited for, and killed with SIGKILL at random or when they hang. A
-// process stays in the table until it has ended but is not yet reaped, so
-// that its id cannot belong to another process when it is killed.
-#include <sys/types.h>
+// output thrown away and their error output kept, waited for, and killed
+// with SIGKILL at random or when they hang. A process stays in the table
+// until it has ended but is not yet reaped, so that its id cannot belong to
+// another process when it is killed.
 
 #include <chrono>
 #include <map>
@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "testing/process.h"
 
 namespace kelvo::soak {
 
@@ -41,13 +43,11 @@ class ProcessTable {
  private:
   struct Entry {
     std::string kind;
+    const testing::ChildProcess* child = nullptr;
     std::chrono::steady_clock::time_point start;
     bool killedByUs = false;
     bool hung = false;
   };
-
-  // `errors` becomes the process's error output.
-  pid_t Spawn(std::vector<std::string> argv, int errors);
 
   std::vector<std::string> prefix_;
   std::vector<std::string> environment_;
