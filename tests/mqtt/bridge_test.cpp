@@ -7,10 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include "mqtt/box_roster.h"
-#include "tests/mqtt/fake_box_control.h"
+#include "testing/fake_box_control.h"
+#include "testing/memory_log.h"
 
 namespace kelvo::mqtt {
 namespace {
+
+using kelvo::testing::Box;
+using kelvo::testing::FakeBoxControl;
+using kelvo::testing::MemoryLog;
 
 using nlohmann::json;
 using service::BoxEventKind;
@@ -57,7 +62,7 @@ struct BridgeFixture {
                     publisher};
 
   explicit BridgeFixture(std::vector<service::BoxStatus> listed) {
-    boxes.boxes = std::move(listed);
+    boxes.Set(std::move(listed));
     bridge.Start();
     bridge.Connected();
   }
@@ -66,7 +71,7 @@ struct BridgeFixture {
   }
   // Changes the listed box as the device thread would, and hands the event over.
   void Event(BoxEventKind kind, std::size_t slot) {
-    bridge.BoxChanged({kind, boxes.boxes.at(slot)});
+    bridge.BoxChanged({kind, boxes.Box(static_cast<int>(slot))});
   }
 };
 
@@ -94,10 +99,10 @@ TEST(MqttBridge, ConnectingPublishesTheServiceAndEveryBoxRetained) {
 
 TEST(MqttBridge, StateIsPublishedWhenItChangesOnlyAndAgainOnEveryConnect) {
   BridgeFixture f({Box("SIM-1", u"a", PowerState::kOff)});
-  f.boxes.boxes[0].state = PowerState::kOn;
+  f.boxes.Change(0, [](service::BoxStatus& box) { box.state = PowerState::kOn; });
   f.Event(BoxEventKind::kStateChanged, 0);
   f.Event(BoxEventKind::kStateChanged, 0);  // the same reading twice
-  f.boxes.boxes[0].resetting = true;
+  f.boxes.Change(0, [](service::BoxStatus& box) { box.resetting = true; });
   f.Event(BoxEventKind::kResetChanged, 0);
   EXPECT_EQ(f.publisher.Payloads(f.Topic("SIM-1", "state")), (std::vector<std::string>{"OFF", "ON"}));
   EXPECT_EQ(f.publisher.On(kSwitchConfig1).size(), 1u) << "nothing changed in the discovery";
@@ -107,7 +112,7 @@ TEST(MqttBridge, StateIsPublishedWhenItChangesOnlyAndAgainOnEveryConnect) {
 
   f.publisher.messages.clear();
   f.publisher.connected = false;
-  f.boxes.boxes[0].state = PowerState::kOff;
+  f.boxes.Change(0, [](service::BoxStatus& box) { box.state = PowerState::kOff; });
   f.Event(BoxEventKind::kStateChanged, 0);  // while the broker is away
   EXPECT_TRUE(f.publisher.messages.empty());
   f.publisher.connected = true;
@@ -119,7 +124,7 @@ TEST(MqttBridge, StateIsPublishedWhenItChangesOnlyAndAgainOnEveryConnect) {
 
 TEST(MqttBridge, SetSwitchesByIdAndPublishesWhatThePinsReadNotTheRequest) {
   BridgeFixture f({Box("SIM-1", u"a", PowerState::kOff), Box("SIM-2", u"b", PowerState::kOff, 1)});
-  f.boxes.stuck = {"SIM-2"};
+  f.boxes.Stick("SIM-2");
   f.publisher.messages.clear();
   f.bridge.Message(f.Topic("SIM-1", "set"), "on", false);
   f.bridge.Message(f.Topic("SIM-2", "set"), "1", false);
@@ -172,7 +177,7 @@ TEST(MqttBridge, BadCommandsAreAnsweredOnTheErrorTopicAndChangeNothing) {
 TEST(MqttBridge, RefusalsOfTheServiceGoToTheErrorTopic) {
   BridgeFixture f({Box("SIM-1", u"a", PowerState::kOff)});
   f.publisher.messages.clear();
-  f.boxes.failure = service::Failure::kResetting;
+  f.boxes.FailNext(service::Failure::kResetting);
   f.bridge.Message(f.Topic("SIM-1", "set"), "ON", false);
   EXPECT_EQ(f.boxes.Calls(), std::vector<std::string>{"Switch id SIM-1 on"});
   const auto errors = f.publisher.Payloads(f.Topic("SIM-1", "error"));
@@ -194,7 +199,7 @@ TEST(MqttBridge, PressStartsTheServicesResetWithoutWaiting) {
 TEST(MqttBridge, AnAliasChangeRenamesTheDeviceAndKeepsItsEntities) {
   BridgeFixture f({Box("SIM-1", u"Büro", PowerState::kOff)});
   const json before = json::parse(f.publisher.Payloads(kSwitchConfig1).at(0));
-  f.boxes.boxes[0].alias = u"Lager";
+  f.boxes.Change(0, [](service::BoxStatus& box) { box.alias = u"Lager"; });
   f.Event(BoxEventKind::kAliasChanged, 0);
   const auto configs = f.publisher.Payloads(kSwitchConfig1);
   ASSERT_EQ(configs.size(), 2u);
@@ -207,10 +212,10 @@ TEST(MqttBridge, AnAliasChangeRenamesTheDeviceAndKeepsItsEntities) {
 
 TEST(MqttBridge, AGoneBoxKeepsItsEntityMarkedUnavailable) {
   BridgeFixture f({Box("SIM-1", u"a", PowerState::kOn)});
-  f.boxes.boxes[0].connected = false;
+  f.boxes.Change(0, [](service::BoxStatus& box) { box.connected = false; });
   f.Event(BoxEventKind::kRemoved, 0);
   f.Event(BoxEventKind::kDropped, 0);
-  f.boxes.boxes.clear();
+  f.boxes.Set({});
   EXPECT_EQ(f.publisher.Payloads(f.Topic("SIM-1", "availability")), (std::vector<std::string>{"online", "offline"}));
   for (const Message& message : f.publisher.messages) EXPECT_FALSE(message.payload.empty()) << message.topic;
 
@@ -270,7 +275,7 @@ TEST(MqttBridge, WithoutIdsTheAliasNamesTheTopicsAndUnclearBoxesOnlyReachTheLog)
   f.bridge.Message(f.Topic("Büro%2FKL3", "set"), "OFF", false);
   EXPECT_EQ(f.boxes.Calls(), std::vector<std::string>{"Switch name Büro/KL3 off"});
   // A box without topics logs its state when it changes, not at every event.
-  f.boxes.boxes[1].state = PowerState::kOff;
+  f.boxes.Change(1, [](service::BoxStatus& box) { box.state = PowerState::kOff; });
   f.Event(BoxEventKind::kStateChanged, 1);
   f.Event(BoxEventKind::kStateChanged, 0);
   EXPECT_EQ(f.log.CountContaining("index 1 has no topics"), 2);

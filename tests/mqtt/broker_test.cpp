@@ -5,9 +5,6 @@
 // over simulated boxes.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,13 +15,18 @@
 
 #include "mqtt/mqtt_face.h"
 #include "os/linux/steady_clock.h"
-#include "tests/mqtt/fake_box_control.h"
+#include "testing/fake_box_control.h"
+#include "testing/memory_log.h"
 #include "tests/mqtt/test_broker.h"
 #include "testing/process.h"
 #include "tests/mqtt/test_subscriber.h"
 
 namespace kelvo::mqtt {
 namespace {
+
+using kelvo::testing::Box;
+using kelvo::testing::FakeBoxControl;
+using kelvo::testing::MemoryLog;
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -62,7 +64,7 @@ struct FaceOnBroker {
   std::unique_ptr<MqttFace> face;  // declared after the broker: stopped before it
 
   FaceOnBroker() {
-    boxes.boxes = {Box("SIM-1", u"Büro-KL3", PowerState::kOff, 0), Box("SIM-2", u"Lager", PowerState::kOn, 1)};
+    boxes.Set({Box("SIM-1", u"Büro-KL3", PowerState::kOff, 0), Box("SIM-2", u"Lager", PowerState::kOn, 1)});
   }
   MqttSettings Settings(const std::string& password = "") const {
     MqttSettings settings;
@@ -128,7 +130,7 @@ TEST(MqttOnBroker, RetainedStatesAvailabilityAndDiscoveryThatHomeAssistantCanUse
 
   // An alias change: the same entity, another name.
   live->Clear();
-  f.boxes.boxes[0].alias = u"Werkbank";
+  f.boxes.Change(0, [](service::BoxStatus& box) { box.alias = u"Werkbank"; });
   f.boxes.Announce(BoxEventKind::kAliasChanged, 0);
   const auto renamed = live->WaitFor(kSwitchConfig, [](const Received& r) {
     return json::parse(r.payload)["device"]["name"] == "Werkbank";
@@ -152,7 +154,7 @@ TEST(MqttOnBroker, RetainedStatesAvailabilityAndDiscoveryThatHomeAssistantCanUse
 TEST(MqttOnBroker, CommandsSwitchReadBackAndBadOnesGetAnError) {
   FaceOnBroker f;
   ASSERT_EQ(f.broker.Start(), "");
-  f.boxes.stuck = {"SIM-2"};
+  f.boxes.Stick("SIM-2");
   ASSERT_EQ(f.StartFace(f.Settings()), "");
   auto live = f.Subscriber();
   ASSERT_TRUE(live->WaitForPayload(Topic("SIM-1", "state"), "OFF"));
@@ -182,10 +184,10 @@ TEST(MqttOnBroker, AFloodOfCommandsIsCutAtTheQueueAndTheDropLogged) {
   std::mutex gate;
   std::condition_variable opened;
   bool open = false;
-  f.boxes.whileSwitching = [&] {
+  f.boxes.WhileSwitching([&] {
     std::unique_lock lock(gate);
     opened.wait_for(lock, 30s, [&] { return open; });
-  };
+  });
   MqttSettings settings = f.Settings();
   settings.maxQueuedMessages = 20;
   ASSERT_EQ(f.StartFace(settings), "");
@@ -235,7 +237,7 @@ TEST(MqttOnBroker, ARetainedCommandLeftOnTheBrokerDoesNotSwitchWhenTheServiceSta
   ASSERT_TRUE(live->WaitForPayload(Topic("SIM-2", "state"), "OFF"));
   EXPECT_EQ(f.boxes.Calls(), std::vector<std::string>{"Switch id SIM-2 off"});
   EXPECT_EQ(f.log.CountContaining("ignored the retained command"), 2);
-  EXPECT_EQ(f.boxes.boxes[0].state, PowerState::kOff);
+  EXPECT_EQ(f.boxes.Box(0).state, PowerState::kOff);
 }
 
 TEST(MqttOnBroker, ABrokerDownAtStartIsReachedOnceItIsUp) {
@@ -260,7 +262,7 @@ TEST(MqttOnBroker, ABrokerRestartedMidRunGetsEverythingAgainAndCommandsWorkAgain
   }
   f.broker.Stop();  // without persistence: every retained message is gone
   // A change while the broker is away reaches it once it is back.
-  f.boxes.boxes[1].state = PowerState::kOff;
+  f.boxes.Change(1, [](service::BoxStatus& box) { box.state = PowerState::kOff; });
   f.boxes.Announce(BoxEventKind::kStateChanged, 1);
   ASSERT_TRUE(Eventually([&] { return f.log.CountContaining("lost the broker") >= 1; }));
   ASSERT_EQ(f.broker.Start(), "");
@@ -304,7 +306,7 @@ TEST(MqttOnBroker, TlsWithTheRightCaConnectsAndAStrangeCaIsRefusedAndTriedAgain)
   wrong.caFile = stranger.caFile;
   {
     FakeBoxControl otherBoxes;
-    otherBoxes.boxes = f.boxes.boxes;
+    otherBoxes.Set(f.boxes.List());
     MemoryLog otherLog;
     MqttFace refused(otherBoxes, wrong, otherLog, f.clock);
     ASSERT_EQ(refused.Start(), "");
@@ -328,25 +330,14 @@ TEST(MqttOnBroker, TheLastWillSaysOfflineWhenTheServiceIsKilled) {
   ASSERT_TRUE(live->Connected());
   const std::string credentials = broker.CredentialsFile();
   const std::string port = std::to_string(broker.Port());
-  const pid_t parent = ::getpid();
-  const pid_t host = ::fork();
-  if (host == 0) {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    ::execl(KELVO_FACE_HOST, KELVO_FACE_HOST, port.c_str(), credentials.c_str(), kBase.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(host, 0);
+  kelvo::testing::ChildProcess host(KELVO_FACE_HOST, {port, credentials, kBase});
   const bool online = live->WaitFor(kBase + "/status", [](const Received& r) { return r.payload == "online"; })
                           .has_value() &&
                       live->WaitForPayload(Topic("SIM-1", "state"), "ON");
-  ::kill(host, SIGKILL);
-  int status = 0;
-  ::waitpid(host, &status, 0);
-  ASSERT_TRUE(online);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  host.Signal(SIGKILL);
+  const kelvo::testing::ChildEnding& ended = host.Wait();
+  ASSERT_TRUE(online) << ended.errors;
+  EXPECT_EQ(ended.signal, SIGKILL);
   EXPECT_TRUE(live->WaitForPayload(kBase + "/status", "offline"));
   auto late = std::make_unique<TestSubscriber>(broker.Port(), TestBroker::kUser, broker.Password());
   const auto kept = late->WaitFor(kBase + "/status", Retained);

@@ -12,11 +12,13 @@
 #include <numeric>
 #include <regex>
 
+#include "testing/memory_log.h"
 #include "testing/virtual_clock.h"
-#include "tests/mqtt/fake_box_control.h"
 
 namespace kelvo::mqtt {
 namespace {
+
+using kelvo::testing::MemoryLog;
 
 // A loopback port that was free a moment ago and has no listener.
 int ClosedPort() {

@@ -8,7 +8,7 @@
 
 #include "mqtt/mqtt_face.h"
 #include "os/linux/steady_clock.h"
-#include "tests/mqtt/fake_box_control.h"
+#include "testing/fake_box_control.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mqtt_face_host PORT CREDENTIALS_FILE BASE_TOPIC\n");
     return 2;
   }
-  kelvo::mqtt::FakeBoxControl boxes;
-  boxes.boxes = {kelvo::mqtt::Box("SIM-1", u"Host", kelvo::service::PowerState::kOn)};
+  kelvo::testing::FakeBoxControl boxes;
+  boxes.Set({kelvo::testing::Box("SIM-1", u"Host", kelvo::service::PowerState::kOn)});
   kelvo::mqtt::MqttSettings settings;
   settings.host = "127.0.0.1";
   settings.port = std::stoi(argv[1]);

@@ -12,10 +12,12 @@
 #include "mqtt/topic_names.h"
 #include "service/box_words.h"
 #include "testing/temp_folder.h"
-#include "tests/mqtt/fake_box_control.h"
+#include "testing/fake_box_control.h"
 
 namespace kelvo::mqtt {
 namespace {
+
+using kelvo::testing::Box;
 
 using nlohmann::json;
 

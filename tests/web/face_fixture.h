@@ -9,11 +9,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "testing/fake_box_control.h"
+#include "testing/memory_log.h"
 #include "testing/virtual_clock.h"
-#include "tests/web/fake_box_control.h"
 #include "web/http_face.h"
 
 namespace kelvo::web::testing {
+
+using kelvo::testing::FakeBoxControl;
+using kelvo::testing::MemoryLog;
 
 inline constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 

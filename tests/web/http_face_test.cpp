@@ -75,10 +75,10 @@ TEST_F(HttpFaceTest, NamesABoxByItsEncodedAliasOrById) {
     std::string call;
   };
   const Case cases[] = {
-      {"/api/v1/boxes/B%C3%BCro-KL3", "SIM-000001", "Find Büro-KL3"},
-      {"/api/v1/boxes/a%2Fb", "SIM-000003", "Find a/b"},
-      {"/api/v1/boxes/SIM-000002", "SIM-000002", "Find SIM-000002"},
-      {"/api/v1/boxes/SIM-000002?by=id", "SIM-000002", "Find SIM-000002 by id"},
+      {"/api/v1/boxes/B%C3%BCro-KL3", "SIM-000001", "Find name Büro-KL3"},
+      {"/api/v1/boxes/a%2Fb", "SIM-000003", "Find name a/b"},
+      {"/api/v1/boxes/SIM-000002", "SIM-000002", "Find name SIM-000002"},
+      {"/api/v1/boxes/SIM-000002?by=id", "SIM-000002", "Find id SIM-000002"},
   };
   for (const Case& c : cases) {
     const auto result = client->Get(c.path);
@@ -103,7 +103,7 @@ TEST_F(HttpFaceTest, SpeaksLabgridsPlainStateProtocol) {
   EXPECT_EQ(put->status, 200);
   EXPECT_EQ(put->body, "0") << "the state read back";
   EXPECT_EQ(boxes.Box(1).state, PowerState::kOff);
-  EXPECT_EQ(boxes.Calls().back(), "Switch Lab off");
+  EXPECT_EQ(boxes.Calls().back(), "Switch name Lab off");
 
   put = labgrid->Put("/api/v1/boxes/Lab/state", "1\n", "");
   ASSERT_TRUE(put);
@@ -142,7 +142,7 @@ TEST_F(HttpFaceTest, ResetsAtOnceOrAfterTheSwitchOn) {
   ASSERT_TRUE(now);
   EXPECT_EQ(now->status, 202);
   EXPECT_EQ(Json(now)["resetting"], true);
-  EXPECT_EQ(boxes.Calls().back(), "Reset Lab");
+  EXPECT_EQ(boxes.Calls().back(), "Reset name Lab");
   auto during = client->Put("/api/v1/boxes/Lab/state", R"({"state":"off"})", "application/json");
   ASSERT_TRUE(during);
   EXPECT_EQ(during->status, 409);
@@ -154,7 +154,7 @@ TEST_F(HttpFaceTest, ResetsAtOnceOrAfterTheSwitchOn) {
   EXPECT_EQ(waited->status, 200);
   EXPECT_EQ(Json(waited)["state"], "on");
   EXPECT_EQ(Json(waited)["resetting"], false);
-  EXPECT_EQ(boxes.Calls().back(), "Reset Lab wait");
+  EXPECT_EQ(boxes.Calls().back(), "Reset name Lab wait");
 }
 
 // curl -X POST sends no Content-Length: such a request has no body, and is
@@ -169,7 +169,7 @@ TEST_F(HttpFaceTest, ActsOnRequestsThatSendNoLengthAtAll) {
     const char* call;
   } cases[] = {
       {"POST /api/v1/boxes/Lab/reset HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 202",
-       "Reset Lab"},
+       "Reset name Lab"},
       {"POST /api/v1/all/off HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 200",
        "SwitchAll off"},
       {"PUT /api/v1/boxes/Lab/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "HTTP/1.1 400",
