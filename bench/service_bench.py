@@ -27,7 +27,6 @@ import os
 import random
 import re
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -35,6 +34,9 @@ import tempfile
 import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing", "python"))
+from kelvousbd_process import Kelvousbd, empty_config, service_environment  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit(__doc__)
 PUTS = int(sys.argv[2]) if len(sys.argv) > 2 else 400
@@ -50,43 +52,18 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
-class Daemon:
-    """kelvousbd on a free loopback port; its stderr read on a thread."""
-
-    def __init__(self, env, folder, poll_ms):
-        config = os.path.join(folder, "kelvousbd.conf")
-        with open(config, "w") as f:
-            f.write("# the benchmark gives every setting on the command line\n")
-        args = [os.path.join(BIN, "kelvousbd"), "--config", config, "--port", "0",
-                "--listen", "127.0.0.1", "--no-token"]
-        if poll_ms is not None:
-            args += ["--poll-ms", str(poll_ms)]
-        self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        start_new_session=True)
-        self.port = None
-        listening = threading.Event()
-
-        def read():
-            for raw in self.process.stderr:
-                match = re.match(r"^listening on http://127\.0\.0\.1:(\d+)", raw.decode("utf-8", "replace"))
-                if match and self.port is None:
-                    self.port = int(match.group(1))
-                    listening.set()
-
-        threading.Thread(target=read, daemon=True).start()
-        if not listening.wait(15):
-            self.end()
-            sys.exit("kelvousbd did not start listening within 15 s")
-
-    def end(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait(5)
+def start_service(env, folder, poll_ms):
+    """kelvousbd on a free loopback port, listening; its settings file in `folder`."""
+    args = ["--config", empty_config(folder), "--port", "0", "--listen", "127.0.0.1", "--no-token"]
+    if poll_ms is not None:
+        args += ["--poll-ms", str(poll_ms)]
+    daemon = Kelvousbd(os.path.join(BIN, "kelvousbd"), args, env)
+    try:
+        daemon.wait_listening(15)
+    except AssertionError as failure:
+        daemon.kill()
+        sys.exit(str(failure))
+    return daemon
 
 
 class Journal:
@@ -342,9 +319,7 @@ def us(ns):
 def main():
     folder = tempfile.mkdtemp(prefix="kelvo-service-bench.")
     bus = os.path.join(folder, "bus")
-    env = dict(os.environ, SIMPLEIO_SIM_BUS=bus)
-    for name in ("NOTIFY_SOCKET", "WATCHDOG_USEC"):
-        env.pop(name, None)
+    env = service_environment(bus)
     os.environ["SIMPLEIO_SIM_BUS"] = bus
     sim = os.path.join(BIN, "simpleio-sim")
     daemons, clients = [], []
@@ -356,7 +331,7 @@ def main():
         library = Library()
 
         # A poll interval longer than the run: the only library calls are the PUTs' own.
-        daemon = Daemon(env, folder, 600000)
+        daemon = start_service(env, folder, 600000)
         daemons.append(daemon)
         events = EventClient(daemon.port)
         clients.append(events)
@@ -368,7 +343,7 @@ def main():
         daemon.end()
 
         # As installed: the default poll of 2 s sees another process's switch.
-        daemon = Daemon(env, folder, None)
+        daemon = start_service(env, folder, None)
         daemons.append(daemon)
         events = EventClient(daemon.port)
         clients.append(events)

@@ -12,17 +12,18 @@ kelvousb-c, simpleio-sim and the simulated libSimpleIO-UM.so side by side).
 import http.client
 import json
 import os
-import re
-import select
 import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
-import threading
 import time
 import unittest
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
+from kelvousbd_process import Kelvousbd, empty_config, run_tool, service_environment  # noqa: E402
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 DAEMON = os.path.join(BIN, "kelvousbd")
@@ -44,71 +45,6 @@ class Response:
 
     def __repr__(self):
         return "%d %s" % (self.status, self.body[:300])
-
-
-class Daemon:
-    """One kelvousbd process; its stderr is collected on a thread."""
-
-    def __init__(self, args, env, cwd, program=DAEMON):
-        self.lines = []
-        self._lock = threading.Lock()
-        self.process = subprocess.Popen(
-            [program] + args, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-
-    def _read(self):
-        for raw in self.process.stderr:
-            with self._lock:
-                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-
-    def log(self):
-        with self._lock:
-            return list(self.lines)
-
-    def wait_for_line(self, pattern, timeout=10.0):
-        """The first match of `pattern` in the log, waiting at most `timeout` s."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for line in self.log():
-                match = re.search(pattern, line)
-                if match:
-                    return match
-            if self.process.poll() is not None:
-                time.sleep(0.1)  # the reader may still hold the last lines
-                for line in self.log():
-                    match = re.search(pattern, line)
-                    if match:
-                        return match
-                raise AssertionError("kelvousbd ended (%s) before logging %r:\n%s"
-                                     % (self.process.returncode, pattern, "\n".join(self.log())))
-            time.sleep(0.02)
-        raise AssertionError("no %r in kelvousbd's log within %s s:\n%s"
-                             % (pattern, timeout, "\n".join(self.log())))
-
-    def stop(self, sig=signal.SIGTERM, timeout=15.0):
-        """Sends `sig` and returns the exit code; kills the group if it hangs."""
-        if self.process.poll() is None:
-            self.process.send_signal(sig)
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait(5)
-            raise AssertionError("kelvousbd did not stop within %s s after %s" % (timeout, sig))
-        finally:
-            self._reader.join(5)
-
-    def kill(self):
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait(5)
-        self._reader.join(5)
-        self.process.stderr.close()
 
 
 class EventStream:
@@ -165,12 +101,8 @@ class EventStream:
 class DaemonTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="kelvousbd-test-")
-        self.env = dict(os.environ, SIMPLEIO_SIM_BUS=os.path.join(self.dir, "bus"))
-        self.env.pop("NOTIFY_SOCKET", None)
-        self.env.pop("WATCHDOG_USEC", None)
-        self.config = os.path.join(self.dir, "kelvousbd.conf")
-        with open(self.config, "w") as f:
-            f.write("# empty: the tests give every setting on the command line\n")
+        self.env = service_environment(os.path.join(self.dir, "bus"))
+        self.config = empty_config(self.dir)
         self.daemons = []
         self.closers = []
         self.sim("reset")
@@ -184,14 +116,12 @@ class DaemonTest(unittest.TestCase):
 
     # --- the other processes on the bus ---
     def sim(self, *args):
-        result = subprocess.run([os.path.join(BIN, "simpleio-sim")] + list(args), env=self.env,
-                                capture_output=True, timeout=30)
+        result = run_tool(BIN, "simpleio-sim", args, self.env)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout.decode("utf-8")
 
     def kelvo(self, *args):
-        return subprocess.run([os.path.join(BIN, "kelvousb-c")] + list(args), env=self.env,
-                              capture_output=True, timeout=30).returncode
+        return run_tool(BIN, "kelvousb-c", args, self.env).returncode
 
     def pins(self, index):
         return self.sim("pins", str(index)).strip()
@@ -214,9 +144,9 @@ class DaemonTest(unittest.TestCase):
         for address in listen:
             arguments += ["--listen", address]
         arguments += ["--token-file", self.write_token()] if token else ["--no-token"]
-        daemon = Daemon(arguments + list(args), env or self.env, self.dir, program)
+        daemon = Kelvousbd(program, arguments + list(args), env or self.env, self.dir)
         self.daemons.append(daemon)
-        self.port = int(daemon.wait_for_line(r"^listening on https?://[^ ]+:(\d+)").group(1))
+        self.port = daemon.wait_listening()
         self.token = TOKEN if token else None
         return daemon
 
@@ -278,7 +208,7 @@ class StartAndStop(DaemonTest):
         daemon = self.start()
         self.wait_until(lambda: len(self.listed()) == 2, what="both boxes listed")
         time.sleep(0.5)  # a few polls
-        self.assertEqual(daemon.stop(), 0)
+        self.assertEqual(daemon.end(), 0)
         new_calls = self.calls()[before:]
         self.assertTrue(any(call.startswith("ReadEEPROM") for call in new_calls), new_calls)
         self.assertFalse([c for c in new_calls if c.split("(")[0] in ("SetPin", "ClearPin", "WriteEEPROM")],
@@ -289,7 +219,7 @@ class StartAndStop(DaemonTest):
     def test_sigint_and_sigterm_stop_it_with_zero(self):
         for sig in (signal.SIGINT, signal.SIGTERM):
             daemon = self.start()
-            self.assertEqual(daemon.stop(sig), 0)
+            self.assertEqual(daemon.end(sig), 0)
             self.assertIn("stopping on " + sig.name, daemon.log())
             self.assertEqual(daemon.log()[-1], "stopped")
 
@@ -350,7 +280,7 @@ class StartAndStop(DaemonTest):
         os.remove(stall)
         after = self.messages_within(sock, 1.0)
         self.assertGreaterEqual(after.count("WATCHDOG=1"), 2, after)
-        self.assertEqual(daemon.stop(), 0)
+        self.assertEqual(daemon.end(), 0)
 
     def test_service_manager_hears_ready_watchdog_and_stopping(self):
         path = os.path.join(self.dir, "notify")
@@ -368,7 +298,7 @@ class StartAndStop(DaemonTest):
         self.assertEqual(len(ready), 1, messages)
         self.assertIn("STATUS=listening on http://127.0.0.1:%d" % self.port, ready[0])
         self.assertGreaterEqual(messages.count("WATCHDOG=1"), 3, messages)
-        self.assertEqual(daemon.stop(), 0)
+        self.assertEqual(daemon.end(), 0)
         rest = []
         sock.settimeout(0.5)
         try:
@@ -646,7 +576,7 @@ class Authentication(DaemonTest):
         daemon = self.start("--host-name", "lab-pc", token=True, listen=("0.0.0.0",))
         self.assertEqual(self.request("GET", "/api/v1/boxes", headers={"Host": "lab-pc:%d" % self.port}).status,
                          200)
-        self.assertEqual(daemon.stop(), 0)
+        self.assertEqual(daemon.end(), 0)
 
 
 class Tls(DaemonTest):
@@ -672,7 +602,7 @@ class Tls(DaemonTest):
         plain = subprocess.run(["curl", "-sS", "-o", "/dev/null", "-w", "%{http_code}", "-u", ":" + TOKEN,
                                 url.replace("https://", "http://")], capture_output=True, timeout=30)
         self.assertNotEqual(plain.stdout, b"200", "plain HTTP is answered beside HTTPS")
-        self.assertEqual(daemon.stop(), 0)
+        self.assertEqual(daemon.end(), 0)
 
     def test_a_missing_certificate_is_a_named_start_up_failure(self):
         cert, key = self.make_certificate()

@@ -16,14 +16,18 @@ import os
 import random
 import re
 import shutil
-import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
+from kelvousbd_process import (Kelvousbd, empty_config, end_group, run_tool, service_environment,  # noqa: E402
+                               start_in_group)
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 DAEMON = os.path.join(BIN, "kelvousbd")
@@ -47,20 +51,6 @@ def free_port():
     raise AssertionError("no free port")
 
 
-def end_group(process, timeout=5.0):
-    """SIGTERM to the process group, SIGKILL after `timeout` s."""
-    if process.poll() is not None:
-        return
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait(5)
-    except ProcessLookupError:
-        pass
-
-
 class Broker:
     """mosquitto on 127.0.0.1 with a password file, without persistence."""
 
@@ -80,9 +70,8 @@ class Broker:
                 f.write("user root\n")  # the user mosquitto could not read this private folder
 
     def start(self):
-        self.process = subprocess.Popen(["mosquitto", "-c", self.conf], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        start_new_session=True)
+        self.process = start_in_group(["mosquitto", "-c", self.conf], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             try:
@@ -113,10 +102,10 @@ class Subscriber:
     def __init__(self, broker):
         self.messages = []
         self._lock = threading.Lock()
-        self.process = subprocess.Popen(
+        self.process = start_in_group(
             ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-u", USER, "-P", PASSWORD, "-q", "1",
              "-t", "#", "-F", "%r %t %p"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -146,53 +135,6 @@ class Subscriber:
         self.process.stdout.close()
 
 
-class Daemon:
-    """One kelvousbd process; its stderr is collected on a thread."""
-
-    def __init__(self, args, env, cwd):
-        self.lines = []
-        self._lock = threading.Lock()
-        self.process = subprocess.Popen([DAEMON] + args, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-
-    def _read(self):
-        for raw in self.process.stderr:
-            with self._lock:
-                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-
-    def log(self):
-        with self._lock:
-            return list(self.lines)
-
-    def wait_for_line(self, pattern, timeout=15.0):
-        """The first match of `pattern` in the log, waiting at most `timeout` s."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for line in self.log():
-                match = re.search(pattern, line)
-                if match:
-                    return match
-            time.sleep(0.02)
-        raise AssertionError("no %r in kelvousbd's log within %s s:\n%s" % (pattern, timeout, "\n".join(self.log())))
-
-    def kill(self, sig=signal.SIGKILL):
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, sig)
-            except ProcessLookupError:
-                pass
-            try:
-                self.process.wait(15)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait(5)
-        self._reader.join(5)
-        self.process.stderr.close()
-        return self.process.returncode
-
-
 def topic(box, leaf):
     return "%s/%s/%s" % (BASE, box, leaf)
 
@@ -200,12 +142,8 @@ def topic(box, leaf):
 class KelvousbdOnMqtt(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="kelvousbd-mqtt-test-")
-        self.env = dict(os.environ, SIMPLEIO_SIM_BUS=os.path.join(self.dir, "bus"))
-        self.env.pop("NOTIFY_SOCKET", None)
-        self.env.pop("WATCHDOG_USEC", None)
-        self.config = os.path.join(self.dir, "kelvousbd.conf")
-        with open(self.config, "w") as f:
-            f.write("# empty: the tests give every setting on the command line\n")
+        self.env = service_environment(os.path.join(self.dir, "bus"))
+        self.config = empty_config(self.dir)
         self.credentials = os.path.join(self.dir, "credentials")
         with open(self.credentials, "w") as f:
             f.write("%s\n%s\n" % (USER, PASSWORD))
@@ -224,8 +162,7 @@ class KelvousbdOnMqtt(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def sim(self, *args):
-        result = subprocess.run([os.path.join(BIN, "simpleio-sim")] + list(args), env=self.env,
-                                capture_output=True, timeout=30)
+        result = run_tool(BIN, "simpleio-sim", args, self.env)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout.decode("utf-8")
 
@@ -238,9 +175,9 @@ class KelvousbdOnMqtt(unittest.TestCase):
                 "--mqtt-base", BASE]
 
     def start(self):
-        daemon = Daemon(self.arguments(), self.env, self.dir)
+        daemon = Kelvousbd(DAEMON, self.arguments(), self.env, self.dir)
         self.closers.append(daemon.kill)
-        self.http_port = int(daemon.wait_for_line(r"^listening on http://[^ ]+:(\d+)").group(1))
+        self.http_port = daemon.wait_listening()
         return daemon
 
     def put_alias(self, name, alias):
@@ -336,7 +273,7 @@ class KelvousbdOnMqtt(unittest.TestCase):
         self.assertEqual(configs[-1]["state_topic"], topic(office, "state"))
 
         # kill -9: the broker says the last will, and the box stays as it was.
-        daemon.kill(signal.SIGKILL)
+        daemon.kill()
         watch.wait_for(BASE + "/status", "offline")
         self.assertEqual(self.pins(0), "1 0")
 

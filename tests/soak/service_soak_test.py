@@ -24,12 +24,15 @@ import random
 import re
 import shutil
 import signal
-import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unittest
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
+from kelvousbd_process import Kelvousbd, empty_config, run_tool, service_environment  # noqa: E402
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 SECONDS = float(os.environ.get("KELVO_SOAK_SECONDS", "20"))
@@ -48,56 +51,11 @@ def state_path(alias):
     return "/api/v1/boxes/" + urllib.parse.quote(alias, safe="") + "/state"
 
 
-class Daemon:
-    """One kelvousbd on a free loopback port; stderr collected on a thread."""
-
-    def __init__(self, env, folder):
-        config = os.path.join(folder, "kelvousbd.conf")
-        with open(config, "w") as f:
-            f.write("# the soak gives every setting on the command line\n")
-        self.lines = []
-        self.process = subprocess.Popen(
-            [os.path.join(BIN, "kelvousbd"), "--config", config, "--port", "0", "--listen", "127.0.0.1",
-             "--no-token", "--poll-ms", "200"],
-            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            start_new_session=True)
-        self.port = None
-        self.listening = threading.Event()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        with self.process.stderr:
-            for raw in self.process.stderr:
-                line = raw.decode("utf-8", "replace").rstrip("\n")
-                self.lines.append(line)
-                match = re.match(r"^listening on http://127\.0\.0\.1:(\d+)", line)
-                if match and self.port is None:
-                    self.port = int(match.group(1))
-                    self.listening.set()
-
-    def wait_listening(self, timeout=15):
-        if not self.listening.wait(timeout):
-            raise AssertionError("kelvousbd did not listen within %s s:\n%s" % (timeout, "\n".join(self.lines)))
-        return self.port
-
-    def end(self, sig):
-        """Ends it with `sig`; the exit code (SIGKILL's is negative)."""
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, sig)
-        try:
-            return self.process.wait(15)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait(5)
-            raise AssertionError("kelvousbd did not end within 15 s of %s" % sig)
-
-    def kill_quietly(self):
-        if self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.process.wait(5)
+def start_service(env, folder):
+    """One kelvousbd on a free loopback port, its settings file in `folder`."""
+    arguments = ["--config", empty_config(folder), "--port", "0", "--listen", "127.0.0.1", "--no-token",
+                 "--poll-ms", "200"]
+    return Kelvousbd(os.path.join(BIN, "kelvousbd"), arguments, env)
 
 
 class Record:
@@ -126,9 +84,7 @@ class ServiceSoak(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="kelvo-service-soak.")
         self.bus = os.path.join(self.folder, "bus")
-        self.env = dict(os.environ, SIMPLEIO_SIM_BUS=self.bus)
-        for name in ("NOTIFY_SOCKET", "WATCHDOG_USEC"):
-            self.env.pop(name, None)
+        self.env = service_environment(self.bus)
         self.daemons = []
         self.record = Record()
         self.random = random.Random(SEED)
@@ -140,19 +96,17 @@ class ServiceSoak(unittest.TestCase):
 
     def tearDown(self):
         for daemon in self.daemons:
-            daemon.kill_quietly()
+            daemon.kill()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     # --- the other processes on the bus ---
     def sim(self, *args):
-        result = subprocess.run([os.path.join(BIN, "simpleio-sim")] + list(args), env=self.env,
-                                capture_output=True, timeout=30)
+        result = run_tool(BIN, "simpleio-sim", args, self.env)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout.decode("utf-8")
 
     def kelvo(self, alias, word):
-        return subprocess.run([os.path.join(BIN, "kelvousb-c"), alias, word], env=self.env,
-                              capture_output=True, timeout=30).returncode
+        return run_tool(BIN, "kelvousb-c", [alias, word], self.env).returncode
 
     def pins(self):
         """Each box's pins 3 and 4 by alias, as the bus tool reads them."""
@@ -167,7 +121,7 @@ class ServiceSoak(unittest.TestCase):
         return calls
 
     def start_daemon(self):
-        daemon = Daemon(self.env, self.folder)
+        daemon = start_service(self.env, self.folder)
         self.daemons.append(daemon)
         daemon.wait_listening()
         return daemon
@@ -360,7 +314,7 @@ class ServiceSoak(unittest.TestCase):
         SIGKILL, also while it is still scanning; no pin is written. The
         journal held `journal_before` calls before."""
         for cycle in range(8):
-            daemon = Daemon(self.env, self.folder)
+            daemon = start_service(self.env, self.folder)
             self.daemons.append(daemon)
             if cycle % 2 == 0:
                 time.sleep(self.random.uniform(0.0, 0.15))  # perhaps before or during its first scan

@@ -14,15 +14,15 @@ simulated library side by side), optional KELVO_SCREENSHOT_DIR.
 """
 import json
 import os
-import re
 import shutil
-import signal
-import subprocess
+import sys
 import tempfile
-import threading
 import time
 import unittest
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
+from kelvousbd_process import Kelvousbd, empty_config, run_tool, service_environment  # noqa: E402
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -35,63 +35,19 @@ SHOTS = os.environ.get("KELVO_SCREENSHOT_DIR", "")
 TOKEN = "fedcba9876543210fedcba9876543210"
 
 
-class Daemon:
-    """kelvousbd in a process group of its own; its stderr read on a thread."""
-
-    def __init__(self, args, env, cwd):
-        self.lines = []
-        self.process = subprocess.Popen([os.path.join(BIN, "kelvousbd")] + args, env=env, cwd=cwd,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, start_new_session=True)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for raw in self.process.stderr:
-            self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-
-    def port(self, timeout=15.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for line in list(self.lines):
-                match = re.search(r"^listening on http://127\.0\.0\.1:(\d+)", line)
-                if match:
-                    return int(match.group(1))
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.05)
-        raise AssertionError("kelvousbd did not start:\n" + "\n".join(self.lines))
-
-    def kill(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGTERM)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, signal.SIGKILL)
-                self.process.wait(5)
-        self.reader.join(5)
-        self.process.stderr.close()
-
-
 class PageTest(unittest.TestCase):
     token = None
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="kelvousbd-page-")
-        self.env = dict(os.environ, SIMPLEIO_SIM_BUS=os.path.join(self.dir, "bus"))
-        for name in ("NOTIFY_SOCKET", "WATCHDOG_USEC"):
-            self.env.pop(name, None)
+        self.env = service_environment(os.path.join(self.dir, "bus"))
         self.daemon = None
         self.driver = None
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.sim("reset")
         self.sim("add", "Büro-KL3")
         self.sim("add", "Lager")
-        config = os.path.join(self.dir, "kelvousbd.conf")
-        with open(config, "w") as f:
-            f.write("# the test gives every setting on the command line\n")
-        args = ["--config", config, "--listen", "127.0.0.1", "--port", "0", "--poll-ms", "200"]
+        args = ["--config", empty_config(self.dir), "--listen", "127.0.0.1", "--port", "0", "--poll-ms", "200"]
         if self.token:
             path = os.path.join(self.dir, "token")
             with open(path, "w") as f:
@@ -100,9 +56,9 @@ class PageTest(unittest.TestCase):
             args += ["--token-file", path]
         else:
             args += ["--no-token"]
-        self.daemon = Daemon(args, self.env, self.dir)
-        self.addCleanup(self.daemon.kill)
-        self.port = self.daemon.port()
+        self.daemon = Kelvousbd(os.path.join(BIN, "kelvousbd"), args, self.env, self.dir)
+        self.addCleanup(self.daemon.end)
+        self.port = self.daemon.wait_listening()
         self.origin = "http://127.0.0.1:%d" % self.port
         self.driver = self.browser()
         self.addCleanup(self.driver.quit)
@@ -124,14 +80,12 @@ class PageTest(unittest.TestCase):
 
     # --- the other processes on the bus ---
     def sim(self, *args):
-        result = subprocess.run([os.path.join(BIN, "simpleio-sim")] + list(args), env=self.env,
-                                capture_output=True, timeout=30)
+        result = run_tool(BIN, "simpleio-sim", args, self.env)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout.decode("utf-8")
 
     def kelvo(self, *args):
-        return subprocess.run([os.path.join(BIN, "kelvousb-c")] + list(args), env=self.env,
-                              capture_output=True, timeout=30).returncode
+        return run_tool(BIN, "kelvousb-c", args, self.env).returncode
 
     def pins(self, index):
         return self.sim("pins", str(index)).strip()
