@@ -19,6 +19,7 @@
 #include "simpleio/sim/sim_bus.h"
 #include "simpleio/sim/sim_library.h"
 #include "simpleio/sim/wall_clock.h"
+#include "testing/temp_folder.h"
 #include "toolkit/application.h"
 #include "toolkit/qt/qt_backend.h"
 #include "ui/main_window.h"
@@ -57,9 +58,8 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication qt(qtArgc, argv);
 
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("kelvo-qt-scan-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const kelvo::testing::TempFolder temp("kelvo-qt-scan-bench");
+  const std::filesystem::path& folder = temp.Path();
   kelvo::sim::WallClock wall;
   kelvo::sim::FileBusStore store(folder / "bus", wall);
   store.Reset(wall.NowMs());
@@ -88,7 +88,6 @@ int main(int argc, char** argv) {
     scans.push_back(std::chrono::duration<double, std::milli>(done - started).count());
     spans.push_back(ScanCallSpan(store));
   }
-  std::filesystem::remove_all(folder);
   const double scan = Median(scans), span = Median(spans);
   std::printf("scan of 16 boxes, click to widgets shown: %6.1f ms\n", scan);
   std::printf("  its library calls alone (journal span): %6.1f ms  ratio %.2f\n", span,

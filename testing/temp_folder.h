@@ -1,23 +1,31 @@
 #pragma once
-// A fresh folder per test, removed afterwards, and whole-file helpers.
+// The one temporary folder of the tests and benchmarks: fresh and private
+// (mkdtemp, mode 0700) under the system's temporary folder, removed with
+// everything in it when its owner goes; and whole-file helpers.
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
-namespace kelvo::sim::testing {
+namespace kelvo::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "simpleio-sim-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+  // `prefix` starts the folder's name, so that a folder left by a killed
+  // run tells whose it was. Throws std::runtime_error when none can be made.
+  explicit TempFolder(const std::string& prefix = "kelvo-test") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a temporary folder " + pattern);
+    }
+    path_ = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -37,4 +45,4 @@ inline void WriteFileBytes(const std::filesystem::path& file, const std::string&
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-}  // namespace kelvo::sim::testing
+}  // namespace kelvo::testing

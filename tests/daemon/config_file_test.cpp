@@ -61,16 +61,16 @@ TEST(ConfigFile, NamesTheFirstLineItCannotRead) {
 }
 
 TEST(ConfigFile, ReadsAWholeFileAndRefusesAMissingOrHugeOne) {
-  sim::testing::TempFolder folder;
+  kelvo::testing::TempFolder folder;
   const auto file = folder.Path() / "kelvousbd.conf";
-  sim::testing::WriteFileBytes(file, "port = 4381\n");
+  kelvo::testing::WriteFileBytes(file, "port = 4381\n");
   std::string why;
   EXPECT_EQ(ReadConfigFile(file.string(), &why), "port = 4381\n");
 
   EXPECT_EQ(ReadConfigFile((folder.Path() / "missing").string(), &why), std::nullopt);
   EXPECT_NE(why.find("No such file"), std::string::npos) << why;
 
-  sim::testing::WriteFileBytes(file, std::string(64 * 1024 + 1, '#'));
+  kelvo::testing::WriteFileBytes(file, std::string(64 * 1024 + 1, '#'));
   EXPECT_EQ(ReadConfigFile(file.string(), &why), std::nullopt);
   EXPECT_NE(why.find("64 KiB"), std::string::npos) << why;
 }

@@ -19,10 +19,10 @@ class PrepareRunTest : public ::testing::Test {
   DefaultFiles Defaults() const {
     return {(folder_.Path() / "kelvousbd.conf").string(), (folder_.Path() / "token").string()};
   }
-  void WriteConfig(const std::string& text) { sim::testing::WriteFileBytes(Defaults().config, text); }
+  void WriteConfig(const std::string& text) { kelvo::testing::WriteFileBytes(Defaults().config, text); }
   std::string WriteToken(const std::string& name, const std::string& token, mode_t mode = 0640) {
     const fs::path file = folder_.Path() / name;
-    sim::testing::WriteFileBytes(file, token);
+    kelvo::testing::WriteFileBytes(file, token);
     ::chmod(file.c_str(), mode);
     return file.string();
   }
@@ -33,7 +33,7 @@ class PrepareRunTest : public ::testing::Test {
     return run.start ? run.start->settings : DaemonSettings{};
   }
 
-  sim::testing::TempFolder folder_;
+  kelvo::testing::TempFolder folder_;
 };
 
 TEST_F(PrepareRunTest, HelpAndVersionGoToStdoutWithZero) {
@@ -107,7 +107,7 @@ TEST_F(PrepareRunTest, TheCommandLineWinsOverTheFile) {
 
 TEST_F(PrepareRunTest, ConfigOptionNamesTheFileToRead) {
   const std::string other = (folder_.Path() / "other.conf").string();
-  sim::testing::WriteFileBytes(other, "port = 5000\n");
+  kelvo::testing::WriteFileBytes(other, "port = 5000\n");
   WriteConfig("port = 4381\n");
   EXPECT_EQ(Settings({"--config", other}).http.port, 5000);
 

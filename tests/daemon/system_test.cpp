@@ -42,7 +42,7 @@ class NotifySocket {
   }
 
  private:
-  sim::testing::TempFolder folder_;
+  kelvo::testing::TempFolder folder_;
   int fd_ = -1;
 };
 

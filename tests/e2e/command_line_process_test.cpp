@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "testing/process.h"
+#include "testing/temp_folder.h"
 
 namespace kelvo::testing {
 namespace {
@@ -18,15 +19,9 @@ const fs::path kBin = KELVO_BIN_DIR;
 class CommandLineProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kelvo-e2e-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     bus_ = dir_ / "bus";
     Sim({"reset"});
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::vector<std::string> Env() const { return {"SIMPLEIO_SIM_BUS=" + bus_.string()}; }
 
@@ -56,7 +51,8 @@ class CommandLineProcess : public ::testing::Test {
   }
   static long TimeOf(const std::string& line) { return std::stol(line.substr(0, line.find(' '))); }
 
-  fs::path dir_;
+  TempFolder folder_{"kelvo-e2e"};
+  fs::path dir_ = folder_.Path();
   fs::path bus_;
 };
 

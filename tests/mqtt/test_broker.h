@@ -47,7 +47,7 @@ class TestBroker {
   std::string Log() const;
 
  private:
-  sim::testing::TempFolder folder_;
+  kelvo::testing::TempFolder folder_;
   int port_ = 0;
   std::string password_;
   std::optional<kelvo::testing::ChildProcess> broker_;

@@ -206,7 +206,7 @@ TEST(Settings, DefaultsComeFromTheHostNameAndBadTopicsAreRefused) {
 }
 
 TEST(Credentials, ReadFromAPrivateFileOnly) {
-  sim::testing::TempFolder folder;
+  kelvo::testing::TempFolder folder;
   const std::string path = folder.Path().string() + "/credentials";
   std::ofstream(path) << "kelvo\r\ns3cret pass\n";
   ::chmod(path.c_str(), 0600);

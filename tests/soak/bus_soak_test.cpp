@@ -26,7 +26,7 @@ std::vector<std::string> EnvironmentWithBus(const std::filesystem::path& busFile
 }
 
 TEST(BusSoak, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
-  kelvo::sim::testing::TempFolder folder;
+  kelvo::testing::TempFolder folder;
   const std::filesystem::path busFile = folder.Path() / "bus";
   const std::filesystem::path bin = KELVO_BIN_DIR;
   Launcher launcher;

@@ -63,7 +63,7 @@ TEST(ChildProcess, AddsToTheEnvironmentOrGivesItWhole) {
 }
 
 TEST(ChildProcess, RunsInTheFolderAndReadsNothing) {
-  sim::testing::TempFolder folder;
+  kelvo::testing::TempFolder folder;
   const ProcessResult run = RunProcess(kShell, {"-c", "pwd; cat; echo read"}, {}, folder.Path().string());
   EXPECT_EQ(run.output, std::filesystem::canonical(folder.Path()).string() + "\nread\n");
 }

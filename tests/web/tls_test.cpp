@@ -51,7 +51,7 @@ bool WriteSelfSignedCertificate(const std::string& certFile, const std::string& 
 
 class TlsTest : public FaceTest {
  protected:
-  sim::testing::TempFolder folder;
+  kelvo::testing::TempFolder folder;
   std::string cert = (folder.Path() / "cert.pem").string();
   std::string key = (folder.Path() / "key.pem").string();
 

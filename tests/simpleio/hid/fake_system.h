@@ -5,26 +5,21 @@
 // drivers as links), device nodes in /dev, and which nodes this user may
 // open.
 #include <filesystem>
-#include <unistd.h>
-
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "simpleio/hid/usb_diagnosis.h"
+#include "testing/temp_folder.h"
 
 namespace kelvo::hid::testing {
 
 class FakeSystem {
  public:
   FakeSystem() {
-    static int counter = 0;
-    root_ = std::filesystem::temp_directory_path() /
-            ("kelvo-fake-sys-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::create_directories(Sysfs() / "bus" / "usb" / "devices");
     std::filesystem::create_directories(Dev());
   }
-  ~FakeSystem() { std::filesystem::remove_all(root_); }
   FakeSystem(const FakeSystem&) = delete;
   FakeSystem& operator=(const FakeSystem&) = delete;
 
@@ -83,7 +78,8 @@ class FakeSystem {
     std::ofstream(file) << line << "\n";
   }
 
-  std::filesystem::path root_;
+  kelvo::testing::TempFolder folder_{"kelvo-fake-sys"};
+  std::filesystem::path root_ = folder_.Path();
   std::map<std::filesystem::path, NodeState> nodes_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "testing/temp_folder.h"
 #include "tests/simpleio/hid/fake_system.h"
 
 namespace kelvo::hid {
@@ -109,7 +110,8 @@ TEST_F(ListingDiagnosis, NodeKnownToSysfsButAbsentFromDevIsNoPermissionProblem) 
 }
 
 TEST(NodeProbe, TellsAMissingNodeFromAnAccessibleOne) {
-  const auto file = std::filesystem::temp_directory_path() / ("kelvo-probe-" + std::to_string(::getpid()));
+  const kelvo::testing::TempFolder folder("kelvo-probe");
+  const auto file = folder.Path() / "node";
   std::ofstream(file) << "x";
   EXPECT_EQ(ProbeNode(file), NodeState::kAccessible);
   std::filesystem::remove(file);

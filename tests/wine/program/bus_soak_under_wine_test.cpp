@@ -18,7 +18,7 @@ namespace {
 
 TEST(BusSoakUnderWine, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   const wine::WineSession session(KELVO_WINE_STATE_DIR, KELVO_WIN64_BIN_DIR);
-  kelvo::sim::testing::TempFolder folder;
+  kelvo::testing::TempFolder folder;
   const std::filesystem::path busFile = folder.Path() / "bus";
   Launcher launcher;
   launcher.prefix = {"/usr/lib/wine/wine64"};
