@@ -56,6 +56,8 @@ class WindowDriver {
   // A mouse click into an edit field or memo that puts the caret before
   // code unit `position` of its text.
   virtual void ClickInto(std::string_view field, std::size_t position) = 0;
+  // A mouse click into an edit field or memo right of its whole text.
+  virtual void ClickAfterText(std::string_view field) = 0;
   // A drag with the mouse over an edit field's text from the caret place
   // `from` to `to`, which selects that range.
   virtual void DragOver(std::string_view field, std::size_t from, std::size_t to) = 0;
@@ -64,9 +66,13 @@ class WindowDriver {
   virtual void MovePointerTo(std::string_view control) = 0;
   virtual void MovePointerOffControls() = 0;
   virtual void DoubleClick(std::string_view control, bool shift) = 0;
-  virtual void DeviceArrives() = 0;
+  // The system's notice that a device arrived, went away or changed
+  // otherwise.
+  virtual void DeviceChange(toolkit::DeviceChangeKind kind) = 0;
+  void DeviceArrives() { DeviceChange(toolkit::DeviceChangeKind::kArrived); }
   virtual void CloseWindow() = 0;
-  // The next message form is answered with the button of `result`.
+  // The next message form is answered with the button of `result`. A form
+  // that no answer is waiting for is closed by its frame.
   virtual void AnswerNextDialog(toolkit::ModalResult result) = 0;
   // Lets pending timer ticks and hint changes that are due by now happen.
   virtual void LetDueTimersRun() = 0;

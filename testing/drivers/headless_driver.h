@@ -27,6 +27,7 @@ class HeadlessDriver final : public WindowDriver {
   void ClickInto(std::string_view field, std::size_t position) override {
     screen_.ClickInto(field, position);
   }
+  void ClickAfterText(std::string_view field) override { screen_.ClickInto(field); }
   void DragOver(std::string_view field, std::size_t from, std::size_t to) override {
     screen_.DragOver(field, from, to);
   }
@@ -36,7 +37,7 @@ class HeadlessDriver final : public WindowDriver {
   void DoubleClick(std::string_view control, bool shift) override {
     screen_.DoubleClick(control, toolkit::ShiftState{shift, false, false});
   }
-  void DeviceArrives() override { screen_.DeviceChange(toolkit::DeviceChangeKind::kArrived); }
+  void DeviceChange(toolkit::DeviceChangeKind kind) override { screen_.DeviceChange(kind); }
   void CloseWindow() override { screen_.CloseWindow(); }
   void AnswerNextDialog(toolkit::ModalResult result) override { screen_.AnswerNextDialog(result); }
   void LetDueTimersRun() override { screen_.Advance(0); }

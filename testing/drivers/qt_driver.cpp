@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -102,11 +105,16 @@ void MakeQtApplicationOnce() {
 class QtDriver final : public WindowDriver {
  public:
   QtDriver() : backend_(qt::MakeQtBackend(clock_)) {
+    // The pointer stays where the last test left it, over the place where
+    // this test's window opens: start it at the screen's right edge, which
+    // the window does not reach.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCursor::setPos(screen.right(), screen.center().y());
     if (pipe(deviceSignal_) != 0) throw std::runtime_error("no pipe");
     backend_->WatchDeviceChanges(deviceSignal_[0], [this]() -> std::optional<DeviceChangeKind> {
       char byte = 0;
       if (read(deviceSignal_[0], &byte, 1) != 1) return std::nullopt;
-      return DeviceChangeKind::kArrived;
+      return static_cast<DeviceChangeKind>(byte);
     });
     QObject::connect(&dialogWatch_, &QTimer::timeout, [this] { AnswerOpenDialog(); });
     dialogWatch_.start(5);
@@ -185,6 +193,21 @@ class QtDriver final : public WindowDriver {
     }
     Settle();
   }
+  void ClickAfterText(std::string_view field) override {
+    QWidget* widget = Find<QWidget>(field);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      QTest::mouseClick(edit, Qt::LeftButton, {},
+                        CaretPlaceIn(edit, static_cast<int>(edit->text().size())));
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+      QTextCursor caret(memo->document());
+      caret.movePosition(QTextCursor::End);
+      memo->ensureCursorVisible();
+      QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, memo->cursorRect(caret).center());
+    } else {
+      throw std::logic_error(std::string(field) + " is no edit field");
+    }
+    Settle();
+  }
   void DragOver(std::string_view field, std::size_t from, std::size_t to) override {
     auto* edit = Find<QLineEdit>(field);
     const QPoint start = CaretPlaceIn(edit, static_cast<int>(from));
@@ -218,8 +241,8 @@ class QtDriver final : public WindowDriver {
                        shift ? Qt::ShiftModifier : Qt::NoModifier);
     Settle();
   }
-  void DeviceArrives() override {
-    const char byte = 1;
+  void DeviceChange(DeviceChangeKind kind) override {
+    const char byte = static_cast<char>(kind);
     if (write(deviceSignal_[1], &byte, 1) != 1) throw std::runtime_error("pipe full");
     Settle();
   }
@@ -372,10 +395,13 @@ class QtDriver final : public WindowDriver {
       step();
       inStep_ = false;
     }
-    if (answers_.empty()) return;
     std::u16string text;
     for (QLabel* label : dialog->findChildren<QLabel*>()) text += Utf16(label->text());
     dialogs_.push_back(Utf16(dialog->windowTitle()) + u": " + text);
+    if (answers_.empty()) {
+      dialog->close();  // by its frame, as a user who does not answer
+      return;
+    }
     const QString caption = Caption(answers_.front());
     answers_.pop_front();
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {

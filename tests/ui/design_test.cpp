@@ -6,7 +6,7 @@ namespace {
 using toolkit::ControlKind;
 using toolkit::Rect;
 
-class DesignTest : public WindowTest {
+class DesignTest : public HeadlessWindowTest {
  protected:
   void SetUp() override { Open(); }
 };

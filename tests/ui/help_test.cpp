@@ -94,7 +94,7 @@ TEST(HelpText, KeepsItsQuotesAndUmlauts) {
   EXPECT_NE(lines[14].find(u"\"Büro-KL3\""), std::u16string::npos);
 }
 
-using HelpDialogTest = WindowTest;
+using HelpDialogTest = HeadlessWindowTest;
 
 TEST_F(HelpDialogTest, HelpShowsTheTextInTheInformationFormWithOneOk) {
   AddBoxes({u"A"});

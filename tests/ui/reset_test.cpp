@@ -3,7 +3,7 @@
 namespace kelvo::ui::testing {
 namespace {
 
-class ResetTest : public WindowTest {
+class ResetTest : public HeadlessWindowTest {
  protected:
   void SetUp() override {
     AddBoxes({u"A", u"B"});
@@ -15,7 +15,7 @@ class ResetTest : public WindowTest {
   void AdvanceTo(std::uint64_t startMs, std::uint64_t ms) {
     screen.Advance(startMs + ms - clock.NowMs());
   }
-  const std::u16string& Caption() const { return Text("ButtonReset"); }
+  std::u16string Caption() const { return Text("ButtonReset"); }
 };
 
 struct CaptionCase {

@@ -3,9 +3,9 @@
 namespace kelvo::ui::testing {
 namespace {
 
-using ScanTest = WindowTest;
+class ScanTest : public WindowTest {};
 
-TEST_F(ScanTest, NoBoxGivesTheTwoScanLinesAnEmptyListAndTheUnknownState) {
+TEST_P(ScanTest, NoBoxGivesTheTwoScanLinesAnEmptyListAndTheUnknownState) {
   Open();
   EXPECT_EQ(Log(), (Lines{u"-----------------------------------", u"0 Kelvo-USB Type-C gefunden"}));
   EXPECT_TRUE(Rows().empty());
@@ -14,7 +14,7 @@ TEST_F(ScanTest, NoBoxGivesTheTwoScanLinesAnEmptyListAndTheUnknownState) {
   EXPECT_EQ(Text("Edit_Alias"), u"Alias");
 }
 
-TEST_F(ScanTest, TwoBoxesTheFirstInvalidGiveTheRowsAndLogOfTheExample) {
+TEST_P(ScanTest, TwoBoxesTheFirstInvalidGiveTheRowsAndLogOfTheExample) {
   sim::AddBoxWithInvalidRecord(store.bus);
   AddBoxes({u"Büro-KL3"});
   Open();
@@ -28,7 +28,7 @@ TEST_F(ScanTest, TwoBoxesTheFirstInvalidGiveTheRowsAndLogOfTheExample) {
   EXPECT_EQ(Text("Label_Status"), u"OFF");
 }
 
-TEST_F(ScanTest, OneBoxIsScannedWithTheseLibraryCallsInThisOrder) {
+TEST_P(ScanTest, OneBoxIsScannedWithTheseLibraryCallsInThisOrder) {
   AddBoxes({u"A"});
   SetOn(0, true);
   Open();
@@ -46,68 +46,68 @@ TEST_F(ScanTest, OneBoxIsScannedWithTheseLibraryCallsInThisOrder) {
   EXPECT_EQ(Text("Label_Status"), u"ON");
 }
 
-TEST_F(ScanTest, ABoxThatCannotBeSelectedLeavesNoRowAndLaterRowsKeepTheirBoxes) {
+TEST_P(ScanTest, ABoxThatCannotBeSelectedLeavesNoRowAndLaterRowsKeepTheirBoxes) {
   AddBoxes({u"A", u"B", u"C"});
   FailSelection(1);
   Open();
   EXPECT_EQ(Rows(), (Lines{u"Port 0: A", u"Port 2: C"}));
   EXPECT_EQ(Log()[3], u"* auf Port 2: KL-USB mit Alias-Name = C");
   io.ClearCalls();
-  screen.PickRow("ListBox1", 1);
+  driver->PickRow("ListBox1", 1);
   EXPECT_EQ(CallsOf("SelectDevice"), Calls{"SelectDevice(2) = 0"});
   EXPECT_EQ(Log().back(), u"selektiertes USB-Device 2: aktueller Status: OFF");
-  screen.Click("Button_Ein");
+  driver->Click("Button_Ein");
   EXPECT_TRUE(IsOn(2));
   EXPECT_FALSE(IsOn(1));
 }
 
-TEST_F(ScanTest, PickingARowShowsThatBoxsStateAndItsAliasAlone) {
+TEST_P(ScanTest, PickingARowShowsThatBoxsStateAndItsAliasAlone) {
   AddBoxes({u"A", u"Büro-KL3"});
   SetOn(1, true);
   Open();
-  screen.PickRow("ListBox1", 1);
+  driver->PickRow("ListBox1", 1);
   EXPECT_EQ(Text("Label_Status"), u"ON");
   EXPECT_EQ(Text("Edit_Alias"), u"Büro-KL3");
   EXPECT_EQ(Log().back(), u"selektiertes USB-Device 1: aktueller Status: ON");
 }
 
-TEST_F(ScanTest, ARowWithAnInvalidRecordLeavesTheAliasFieldEmpty) {
+TEST_P(ScanTest, ARowWithAnInvalidRecordLeavesTheAliasFieldEmpty) {
   AddBoxes({u"A"});
   sim::AddBoxWithInvalidRecord(store.bus);
   Open();
-  screen.PickRow("ListBox1", 1);
+  driver->PickRow("ListBox1", 1);
   EXPECT_EQ(Text("Edit_Alias"), u"");
 }
 
-TEST_F(ScanTest, ARowWhoseBoxWasUnpluggedLogsTheSelectionErrorAndKeepsTheState) {
+TEST_P(ScanTest, ARowWhoseBoxWasUnpluggedLogsTheSelectionErrorAndKeepsTheState) {
   AddBoxes({u"A", u"B"});
   SetOn(1, true);
   Open();
-  screen.PickRow("ListBox1", 1);
+  driver->PickRow("ListBox1", 1);
   store.bus.chips.erase(store.bus.chips.begin() + 1);
-  screen.PickRow("ListBox1", 1);
+  driver->PickRow("ListBox1", 1);
   EXPECT_EQ(Log().back(), u"Fehler beim Selektieren, iResult = -2");
   EXPECT_EQ(Text("Label_Status"), u"ON");
 }
 
-TEST_F(ScanTest, ARescanMakesRowZeroCurrentAgainAndClearsWhatWasTyped) {
+TEST_P(ScanTest, ARescanMakesRowZeroCurrentAgainAndClearsWhatWasTyped) {
   AddBoxes({u"A", u"B"});
   Open();
-  screen.PickRow("ListBox1", 1);
-  screen.ClickInto("Memo1");
-  screen.Type(u"notiz");
-  screen.Click("Button_HIDInit");
+  driver->PickRow("ListBox1", 1);
+  driver->ClickAfterText("Memo1");
+  driver->Type(u"notiz");
+  driver->Click("Button_HIDInit");
   EXPECT_EQ(CurrentRow(), 0);
   EXPECT_EQ(Log().size(), 5u);
   EXPECT_EQ(Log().back(), u"selektiertes USB-Device 0: aktueller Status: OFF");
 }
 
-TEST_F(ScanTest, UnpluggingTheLastBoxEmptiesTheListAndKeepsTheLastState) {
+TEST_P(ScanTest, UnpluggingTheLastBoxEmptiesTheListAndKeepsTheLastState) {
   AddBoxes({u"A"});
   SetOn(0, true);
   Open();
   store.bus.chips.clear();
-  screen.DeviceChange(toolkit::DeviceChangeKind::kRemoved);
+  driver->DeviceChange(toolkit::DeviceChangeKind::kRemoved);
   EXPECT_TRUE(Rows().empty());
   EXPECT_EQ(Text("Label_Status"), u"ON");
   EXPECT_EQ(Log(), (Lines{u"-----------------------------------", u"0 Kelvo-USB Type-C gefunden"}));
@@ -118,21 +118,21 @@ struct DeviceChangeCase {
   bool rescans;
 };
 
-class DeviceChangeTest : public WindowTest, public ::testing::WithParamInterface<DeviceChangeCase> {};
+class DeviceChangeTest : public WindowCaseTest<DeviceChangeCase> {};
 
 TEST_P(DeviceChangeTest, OnlyArrivalAndRemovalRescan) {
   Open();
   AddBoxes({u"Neu"});
-  screen.DeviceChange(GetParam().kind);
-  EXPECT_EQ(Scans(), GetParam().rescans ? 2u : 1u);
-  EXPECT_EQ(Rows(), GetParam().rescans ? Lines{u"Port 0: Neu"} : Lines{});
+  driver->DeviceChange(GetCase().kind);
+  EXPECT_EQ(Scans(), GetCase().rescans ? 2u : 1u);
+  EXPECT_EQ(Rows(), GetCase().rescans ? Lines{u"Port 0: Neu"} : Lines{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DeviceChangeTest,
-    ::testing::Values(DeviceChangeCase{toolkit::DeviceChangeKind::kArrived, true},
-                      DeviceChangeCase{toolkit::DeviceChangeKind::kRemoved, true},
-                      DeviceChangeCase{toolkit::DeviceChangeKind::kOther, false}));
+INSTANTIATE_WINDOW_TESTS(ScanTest);
+INSTANTIATE_WINDOW_CASES(Kinds, DeviceChangeTest,
+                         DeviceChangeCase{toolkit::DeviceChangeKind::kArrived, true},
+                         DeviceChangeCase{toolkit::DeviceChangeKind::kRemoved, true},
+                         DeviceChangeCase{toolkit::DeviceChangeKind::kOther, false});
 
 }  // namespace
 }  // namespace kelvo::ui::testing

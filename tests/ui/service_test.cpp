@@ -5,7 +5,7 @@
 namespace kelvo::ui::testing {
 namespace {
 
-class ServiceTest : public WindowTest {
+class ServiceTest : public HeadlessWindowTest {
  protected:
   void OpenWith(std::initializer_list<std::u16string_view> aliases) {
     AddBoxes(aliases);

@@ -4,7 +4,7 @@
 namespace kelvo::ui::testing {
 namespace {
 
-using StartupTest = WindowTest;
+using StartupTest = HeadlessWindowTest;
 
 TEST_F(StartupTest, WindowModeSetsTheApplicationUp) {
   Open();
@@ -43,7 +43,7 @@ struct RunTimeHintCase {
   Lines lines;
 };
 
-class RunTimeHintTest : public WindowTest, public ::testing::WithParamInterface<RunTimeHintCase> {};
+class RunTimeHintTest : public HeadlessWindowTest, public ::testing::WithParamInterface<RunTimeHintCase> {};
 
 TEST_P(RunTimeHintTest, ShowsAsTwoLinesJoinedByABareCarriageReturn) {
   AddBoxes({u"A"});

@@ -33,6 +33,11 @@ class WidgetBackend final : public QtBackend, private QtSite {
     QObject::connect(&catchUp_, &QTimer::timeout, [this] { CatchUp(); });
   }
   ~WidgetBackend() override {
+    // The model may be gone already (a form destroyed while shown); the
+    // widgets' last enter and leave events, which Qt sends as they go, must
+    // reach neither it nor its application.
+    host_ = nullptr;
+    form_ = nullptr;
     // Widgets go before the window that holds them.
     notifiers_.clear();
     controls_.clear();
