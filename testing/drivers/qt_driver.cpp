@@ -157,7 +157,8 @@ class QtDriver final : public WindowDriver {
     Settle();
   }
   void Type(std::u16string_view text) override {
-    for (char16_t c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
       QWidget* target = FocusWidget();
       if (c == 13) {
         QTest::keyClick(target, Qt::Key_Return);
@@ -166,7 +167,11 @@ class QtDriver final : public WindowDriver {
       } else if (c == 8) {
         QTest::keyClick(target, Qt::Key_Backspace);
       } else {
-        const QString typed(QChar(static_cast<char16_t>(c)));
+        // A character beyond the basic plane is one key with both halves.
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                          QChar::isLowSurrogate(text[i + 1]);
+        const QString typed = QString::fromUtf16(text.data() + i, pair ? 2 : 1);
+        if (pair) ++i;
         QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, typed, Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, typed, Qt::NoModifier);
       }
@@ -271,7 +276,7 @@ class QtDriver final : public WindowDriver {
     if (auto* box = qobject_cast<QGroupBox*>(widget)) return Utf16(box->title());
     if (auto* label = qobject_cast<QLabel*>(widget)) return Utf16(label->text());
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return Utf16(edit->text());
-    throw std::logic_error(std::string(control) + " shows no text of its own");
+    return {};  // a list, memo or status bar shows no caption
   }
   std::vector<std::u16string> TextLines(std::string_view control) override {
     return Lines(QString::fromStdU16String(Text(control)));

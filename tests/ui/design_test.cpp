@@ -6,7 +6,14 @@ namespace {
 using toolkit::ControlKind;
 using toolkit::Rect;
 
-class DesignTest : public HeadlessWindowTest {
+class DesignTest : public WindowTest {
+ protected:
+  void SetUp() override { Open(); }
+};
+
+// Reads what the headless backend was told of each control (kind, parent,
+// font, metrics, hint) and acts at points and sizes; headless only.
+class HeadlessDesignTest : public HeadlessWindowTest {
  protected:
   void SetUp() override { Open(); }
 };
@@ -19,9 +26,10 @@ struct Placement {
   const char16_t* caption;
 };
 
-class PlacementTest : public DesignTest, public ::testing::WithParamInterface<Placement> {};
+class HeadlessPlacementTest : public HeadlessDesignTest,
+                              public ::testing::WithParamInterface<Placement> {};
 
-TEST_P(PlacementTest, ControlStandsWhereTheWindowShowsIt) {
+TEST_P(HeadlessPlacementTest, ControlStandsWhereTheWindowShowsIt) {
   const auto& native = screen.Native(GetParam().control);
   EXPECT_EQ(native.kind, GetParam().kind);
   const std::string parent =
@@ -32,9 +40,7 @@ TEST_P(PlacementTest, ControlStandsWhereTheWindowShowsIt) {
 }
 
 using K = ControlKind;
-INSTANTIATE_TEST_SUITE_P(
-    Window, PlacementTest,
-    ::testing::Values(
+const Placement kPlacements[] = {
         Placement{"StatusBar1", K::kStatusBar, "", {0, 705, 433, 19}, u""},
         Placement{"GroupBox5", K::kGroupBox, "", {8, 8, 417, 497}, u"Human Interface Device (HID)"},
         Placement{"GroupBox1", K::kGroupBox, "GroupBox5", {16, 29, 202, 460}, u"erkannte KL-USB"},
@@ -56,10 +62,62 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"Button_Ein_alle", K::kButton, "GroupBox6", {20, 20, 122, 31}, u"alle EIN"},
         Placement{"Button_Aus_alle", K::kButton, "GroupBox6", {20, 57, 122, 31}, u"alle AUS"},
         Placement{"GroupBox4", K::kGroupBox, "", {8, 511, 417, 190}, u"Messages"},
-        Placement{"Memo1", K::kMemo, "GroupBox4", {2, 16, 413, 172}, u""}),
-    [](const auto& param) { return std::string(param.param.control); });
+        Placement{"Memo1", K::kMemo, "GroupBox4", {2, 16, 413, 172}, u""}};
 
-TEST_F(DesignTest, WindowHasItsTitleSizeAndFonts) {
+INSTANTIATE_TEST_SUITE_P(Window, HeadlessPlacementTest, ::testing::ValuesIn(kPlacements),
+                         [](const auto& param) { return std::string(param.param.control); });
+
+class PlacementTest : public WindowCaseTest<Placement> {
+ protected:
+  void SetUp() override { Open(); }
+};
+
+TEST_P(PlacementTest, ControlStandsWhereTheWindowShowsItWithItsCaption) {
+  const Rect shown = driver->Bounds(GetCase().control);
+  if (form->FindControl(GetCase().control) == &form->Label_Status) {
+    // The label sizes itself to its text in the backend's own font: only
+    // where it stands is the design's.
+    EXPECT_EQ(shown.left, GetCase().bounds.left);
+    EXPECT_EQ(shown.top, GetCase().bounds.top);
+  } else {
+    EXPECT_EQ(shown, GetCase().bounds);
+  }
+  EXPECT_EQ(driver->Text(GetCase().control), GetCase().caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, PlacementTest,
+                         ::testing::Combine(::testing::ValuesIn(kelvo::testing::RegisteredDrivers()),
+                                            ::testing::ValuesIn(kPlacements)),
+                         [](const auto& param) {
+                           return std::get<0>(param.param).name + "_" +
+                                  std::get<1>(param.param).control;
+                         });
+
+TEST_P(DesignTest, WindowHasItsTitleAndSize) {
+  EXPECT_EQ(driver->WindowCaption(), u"KelvoUSB-C");
+  EXPECT_EQ(driver->ClientSize(), (toolkit::Size{433, 724}));
+}
+
+TEST_P(DesignTest, MenuBarShowsItsItemsConfigHidden) {
+  EXPECT_EQ(driver->MenuItemCaption("Help1"), u"Help");
+  EXPECT_EQ(driver->MenuItemCaption("AliasNamen1"), u"Alias-Namen");
+  EXPECT_EQ(driver->MenuItemCaption("Config1"), u"Config");
+  EXPECT_EQ(driver->MenuItemCaption("exit1"), u"Exit");
+  EXPECT_TRUE(driver->MenuItemShowing("Help1"));
+  EXPECT_TRUE(driver->MenuItemShowing("AliasNamen1"));
+  EXPECT_FALSE(driver->MenuItemShowing("Config1"));
+  EXPECT_TRUE(driver->MenuItemShowing("exit1"));
+}
+
+TEST_P(DesignTest, StartStateBeforeAnyHandlerRanAsShown) {
+  EXPECT_FALSE(driver->Showing("GroupBox_Alias"));
+  EXPECT_FALSE(driver->Showing("Edit_Alias"));
+  EXPECT_TRUE(driver->Showing("Memo1"));
+  EXPECT_FALSE(driver->MultipleSelection("ListBox1"));
+  EXPECT_FALSE(form->TimerReset.Enabled());
+}
+
+TEST_F(HeadlessDesignTest, WindowHasItsTitleSizeAndFonts) {
   EXPECT_EQ(screen.Window().caption, u"KelvoUSB-C");
   EXPECT_EQ(screen.Window().clientSize, (toolkit::Size{433, 724}));
   EXPECT_TRUE(screen.Window().resizable);
@@ -77,7 +135,7 @@ TEST_F(DesignTest, WindowHasItsTitleSizeAndFonts) {
   }
 }
 
-TEST_F(DesignTest, MenuBarHoldsFourItemsConfigHidden) {
+TEST_F(HeadlessDesignTest, MenuBarHoldsFourItemsConfigHidden) {
   EXPECT_EQ(screen.MenuOrder(), (std::vector<std::string>{"Help1", "AliasNamen1", "Config1", "exit1"}));
   EXPECT_EQ(screen.Menu("Help1").caption, u"Help");
   EXPECT_EQ(screen.Menu("AliasNamen1").caption, u"Alias-Namen");
@@ -87,7 +145,7 @@ TEST_F(DesignTest, MenuBarHoldsFourItemsConfigHidden) {
   EXPECT_THROW(screen.ClickMenu("Config1"), std::logic_error);
 }
 
-TEST_F(DesignTest, StartStateBeforeAnyHandlerRan) {
+TEST_F(HeadlessDesignTest, StartStateBeforeAnyHandlerRan) {
   EXPECT_FALSE(screen.Native("GroupBox_Alias").visible);
   EXPECT_EQ(screen.Native("Edit_Alias").maxLength, 20);
   EXPECT_EQ(screen.Native("ListBox1").rowHeight, 14);
@@ -104,7 +162,7 @@ std::vector<std::string> FocusNames(const TForm1& form) {
   return names;
 }
 
-TEST_F(DesignTest, FocusOrderIncludesTheAliasControlsOnlyWhileTheirGroupShows) {
+TEST_P(DesignTest, FocusOrderIncludesTheAliasControlsOnlyWhileTheirGroupShows) {
   EXPECT_EQ(FocusNames(*form),
             (std::vector<std::string>{"ListBox1", "Button_Ein_alle", "Button_Aus_alle", "Button_Ein",
                                       "Button_Aus", "Button_HIDInit", "ButtonReset", "Memo1"}));
@@ -113,7 +171,7 @@ TEST_F(DesignTest, FocusOrderIncludesTheAliasControlsOnlyWhileTheirGroupShows) {
             (std::vector<std::string>{"ListBox1", "Button_Ein_alle", "Button_Aus_alle", "Button_Ein",
                                       "Button_Aus", "Button_HIDInit", "ButtonReset",
                                       "Button_SetAlias", "Edit_Alias", "Memo1"}));
-  EXPECT_EQ(screen.Focused(), "ListBox1");
+  EXPECT_EQ(driver->Focused(), "ListBox1");
 }
 
 struct PointedHint {
@@ -121,12 +179,15 @@ struct PointedHint {
   const char16_t* hint;  // nullptr: none
 };
 
-class PointedHintTest : public DesignTest, public ::testing::WithParamInterface<PointedHint> {};
+// Points at places rather than controls and pins the hint's pause on the
+// virtual clock: headless only.
+class PointedHintOnVirtualTimeTest : public HeadlessDesignTest,
+                                     public ::testing::WithParamInterface<PointedHint> {};
 
 constexpr const char16_t* kStatusHint =
     u"zeigt den aktuellen Schaltzustand der in der Alias-Namensliste markierten Kelvo-USB";
 
-TEST_P(PointedHintTest, EmptyPartsShowTheHintOfTheirGroupOrNone) {
+TEST_P(PointedHintOnVirtualTimeTest, EmptyPartsShowTheHintOfTheirGroupOrNone) {
   form->GroupBox_Alias.SetVisible(true);
   screen.MovePointerAt(GetParam().at);
   screen.Advance(app.HintPauseMs());
@@ -140,7 +201,7 @@ TEST_P(PointedHintTest, EmptyPartsShowTheHintOfTheirGroupOrNone) {
 
 // GroupBox5 at 8,8; GroupBox7 at +230,+29; its groups at +5,+20 / +72 / +248.
 INSTANTIATE_TEST_SUITE_P(
-    Places, PointedHintTest,
+    Places, PointedHintOnVirtualTimeTest,
     ::testing::Values(PointedHint{{243 + 74 + 5, 57 + 20 + 5}, kStatusHint},  // the status label
                       PointedHint{{243 + 3, 57 + 30}, kStatusHint},           // GroupBox3, left
                       PointedHint{{243 + 3, 109 + 5}, kStatusHint},           // GroupBox2, empty
@@ -151,14 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PointedHint{{240, 415}, nullptr},                       // GroupBox6
                       PointedHint{{10, 515}, nullptr}));                      // GroupBox4
 
-TEST_F(DesignTest, ListHintIsTwoLinesJoinedByCrLf) {
+TEST_F(HeadlessDesignTest, ListHintIsTwoLinesJoinedByCrLf) {
   EXPECT_EQ(screen.Native("ListBox1").hint,
             u"alle im System angeschlossenene Kelvo-USB sind hier aufgelistet\r\n"
             u"alle Aktionen wirken nur auf die in dieser Alias-Namensliste markierten Kelvo-USB");
   EXPECT_EQ(screen.Native("Button_HIDInit").hint, u"sucht nach allen angeschlossenen \"Kelvo-USB\"");
 }
 
-TEST_F(DesignTest, ResizingMovesOnlyTheStatusBar) {
+TEST_F(HeadlessDesignTest, ResizingMovesOnlyTheStatusBar) {
   std::map<std::string, Rect> before;
   for (const std::string& name : screen.ControlOrder()) before[name] = screen.Native(name).bounds;
   screen.Resize({600, 900});
@@ -169,11 +230,13 @@ TEST_F(DesignTest, ResizingMovesOnlyTheStatusBar) {
   EXPECT_EQ(screen.Native("StatusBar1").bounds, (Rect{0, 881, 600, 19}));
 }
 
-TEST_F(DesignTest, ExitClosesTheWindowWithoutAsking) {
-  screen.ClickMenu("exit1");
-  EXPECT_TRUE(screen.Window().closed);
-  EXPECT_TRUE(screen.Dialogs().empty());
+TEST_P(DesignTest, ExitClosesTheWindowWithoutAsking) {
+  driver->ClickMenu("exit1");
+  EXPECT_TRUE(driver->WindowGone());
+  EXPECT_TRUE(driver->DialogTexts().empty());
 }
+
+INSTANTIATE_WINDOW_TESTS(DesignTest);
 
 }  // namespace
 }  // namespace kelvo::ui::testing

@@ -94,9 +94,31 @@ TEST(HelpText, KeepsItsQuotesAndUmlauts) {
   EXPECT_NE(lines[14].find(u"\"Büro-KL3\""), std::u16string::npos);
 }
 
-using HelpDialogTest = HeadlessWindowTest;
+class HelpDialogTest : public WindowTest {};
 
-TEST_F(HelpDialogTest, HelpShowsTheTextInTheInformationFormWithOneOk) {
+TEST_P(HelpDialogTest, HelpShowsTheTextUnderItsTitle) {
+  AddBoxes({u"A"});
+  Open();
+  io.ClearCalls();
+  driver->AnswerNextDialog(toolkit::ModalResult::kOk);
+  driver->ClickMenu("Help1");
+  const Lines shown = driver->DialogTexts();
+  ASSERT_EQ(shown.size(), 1u);
+  // The lines as the form shows them; a backend may break them with LF alone.
+  std::u16string text = shown[0];
+  for (std::size_t at = text.find(u'\n'); at != std::u16string::npos; at = text.find(u'\n', at + 2)) {
+    if (at == 0 || text[at - 1] != u'\r') text.insert(at++, 1, u'\r');
+  }
+  EXPECT_EQ(SplitAtCrLf(text), SplitAtCrLf(u"Informationen: " + std::u16string(HelpText())));
+  EXPECT_TRUE(io.Calls().empty());
+}
+
+INSTANTIATE_WINDOW_TESTS(HelpDialogTest);
+
+// Reads the message form as the model handed it over: headless only.
+using HeadlessHelpDialogTest = HeadlessWindowTest;
+
+TEST_F(HeadlessHelpDialogTest, HelpShowsTheTextInTheInformationFormWithOneOk) {
   AddBoxes({u"A"});
   Open();
   io.ClearCalls();
@@ -115,7 +137,7 @@ TEST_F(HelpDialogTest, HelpShowsTheTextInTheInformationFormWithOneOk) {
   EXPECT_TRUE(io.Calls().empty());
 }
 
-TEST_F(HelpDialogTest, TheTextIsTheSameWithoutBoxes) {
+TEST_F(HeadlessHelpDialogTest, TheTextIsTheSameWithoutBoxes) {
   Open();
   screen.ClickMenu("Help1");
   EXPECT_EQ(screen.Dialogs().at(0).form.text, HelpText());

@@ -3,7 +3,10 @@
 namespace kelvo::ui::testing {
 namespace {
 
-class ResetTest : public HeadlessWindowTest {
+// The countdown's steps (5000 ms in 1000 ms ticks) are pinned on the
+// virtual clock, and one test reads every caption the button was given:
+// headless only.
+class ResetOnVirtualTimeTest : public HeadlessWindowTest {
  protected:
   void SetUp() override {
     AddBoxes({u"A", u"B"});
@@ -23,9 +26,9 @@ struct CaptionCase {
   const char16_t* caption;
 };
 
-class ResetCaptionTest : public ResetTest, public ::testing::WithParamInterface<CaptionCase> {};
+class ResetCaptionOnVirtualTimeTest : public ResetOnVirtualTimeTest, public ::testing::WithParamInterface<CaptionCase> {};
 
-TEST_P(ResetCaptionTest, CaptionCountsDownOnTheVirtualClock) {
+TEST_P(ResetCaptionOnVirtualTimeTest, CaptionCountsDownOnTheVirtualClock) {
   const std::uint64_t start = clock.NowMs();
   screen.Click("ButtonReset");
   AdvanceTo(start, GetParam().atMs - 1);
@@ -35,12 +38,12 @@ TEST_P(ResetCaptionTest, CaptionCountsDownOnTheVirtualClock) {
   EXPECT_NE(before, Caption());
 }
 
-INSTANTIATE_TEST_SUITE_P(Countdown, ResetCaptionTest,
+INSTANTIATE_TEST_SUITE_P(Countdown, ResetCaptionOnVirtualTimeTest,
                          ::testing::Values(CaptionCase{10, u"5"}, CaptionCase{1010, u"4"},
                                            CaptionCase{2010, u"3"}, CaptionCase{3010, u"2"},
                                            CaptionCase{4010, u"1"}, CaptionCase{5010, u"RESET"}));
 
-TEST_F(ResetTest, BoxGoesOffAtOnceAndOnWhenTheCountEnds) {
+TEST_F(ResetOnVirtualTimeTest, BoxGoesOffAtOnceAndOnWhenTheCountEnds) {
   const std::uint64_t start = clock.NowMs();
   screen.Click("ButtonReset");
   EXPECT_FALSE(IsOn(0));
@@ -56,7 +59,7 @@ TEST_F(ResetTest, BoxGoesOffAtOnceAndOnWhenTheCountEnds) {
   EXPECT_FALSE(form->TimerReset.Enabled());
 }
 
-TEST_F(ResetTest, TheZeroIsWrittenButReplacedInTheSameStep) {
+TEST_F(ResetOnVirtualTimeTest, TheZeroIsWrittenButReplacedInTheSameStep) {
   screen.Click("ButtonReset");
   screen.Advance(6000);
   const auto& history = screen.Native("ButtonReset").textHistory;
@@ -64,7 +67,7 @@ TEST_F(ResetTest, TheZeroIsWrittenButReplacedInTheSameStep) {
             (Lines{u"5", u"4", u"3", u"2", u"1", u"0", u"RESET"}));
 }
 
-TEST_F(ResetTest, ASecondClickSwitchesOffAgainAndRestartsTheCount) {
+TEST_F(ResetOnVirtualTimeTest, ASecondClickSwitchesOffAgainAndRestartsTheCount) {
   const std::uint64_t first = clock.NowMs();
   screen.Click("ButtonReset");
   AdvanceTo(first, 2500);
@@ -83,7 +86,7 @@ TEST_F(ResetTest, ASecondClickSwitchesOffAgainAndRestartsTheCount) {
   EXPECT_EQ(Caption(), u"RESET");
 }
 
-TEST_F(ResetTest, AfterARowChangeTheBoxResetSwitchedOffComesBackOn) {
+TEST_F(ResetOnVirtualTimeTest, AfterARowChangeTheBoxResetSwitchedOffComesBackOn) {
   screen.PickRow("ListBox1", 1);
   screen.Click("ButtonReset");
   screen.Advance(1500);
@@ -95,7 +98,7 @@ TEST_F(ResetTest, AfterARowChangeTheBoxResetSwitchedOffComesBackOn) {
   EXPECT_EQ(Text("Label_Status"), u"OFF");  // the current row's box, reported as before
 }
 
-TEST_F(ResetTest, AfterARescanDuringTheCountTheRightBoxComesBackOn) {
+TEST_F(ResetOnVirtualTimeTest, AfterARescanDuringTheCountTheRightBoxComesBackOn) {
   screen.PickRow("ListBox1", 1);
   screen.Click("ButtonReset");
   screen.Advance(2000);
@@ -107,7 +110,7 @@ TEST_F(ResetTest, AfterARescanDuringTheCountTheRightBoxComesBackOn) {
   EXPECT_EQ(Caption(), u"RESET");
 }
 
-TEST_F(ResetTest, TheCountFinishesWhileTheHelpBoxIsOpen) {
+TEST_F(ResetOnVirtualTimeTest, TheCountFinishesWhileTheHelpBoxIsOpen) {
   const std::uint64_t start = clock.NowMs();
   screen.Click("ButtonReset");
   std::vector<std::u16string> captions;
@@ -131,7 +134,7 @@ TEST_F(ResetTest, TheCountFinishesWhileTheHelpBoxIsOpen) {
   EXPECT_EQ(screen.Focused(), "Button_Aus");
 }
 
-TEST_F(ResetTest, ADeviceChangeWhileTheHelpBoxIsOpenRescansAtOnce) {
+TEST_F(ResetOnVirtualTimeTest, ADeviceChangeWhileTheHelpBoxIsOpenRescansAtOnce) {
   const std::size_t scansBefore = Scans();
   screen.WhileNextDialogIsOpen([&](toolkit::headless::HeadlessBackend& s) {
     AddBoxes({u"C"});
@@ -144,7 +147,7 @@ TEST_F(ResetTest, ADeviceChangeWhileTheHelpBoxIsOpenRescansAtOnce) {
   EXPECT_EQ(Scans(), scansBefore + 1);
 }
 
-TEST_F(ResetTest, ResetForTwoBoxesSwitchesBothBackOnInTheOrderTheyWentOff) {
+TEST_F(ResetOnVirtualTimeTest, ResetForTwoBoxesSwitchesBothBackOnInTheOrderTheyWentOff) {
   screen.PickRow("ListBox1", 1);
   screen.Click("ButtonReset");
   screen.PickRow("ListBox1", 0);
@@ -158,7 +161,7 @@ TEST_F(ResetTest, ResetForTwoBoxesSwitchesBothBackOnInTheOrderTheyWentOff) {
             (Calls{"SelectDevice(1) = 0", "SelectDevice(0) = 0", "SelectDevice(0) = 0"}));
 }
 
-TEST_F(ResetTest, ClosingDuringTheCountLeavesTheBoxOff) {
+TEST_F(ResetOnVirtualTimeTest, ClosingDuringTheCountLeavesTheBoxOff) {
   screen.Click("ButtonReset");
   screen.Advance(2000);
   screen.ClickMenu("exit1");
@@ -168,7 +171,7 @@ TEST_F(ResetTest, ClosingDuringTheCountLeavesTheBoxOff) {
   EXPECT_EQ(Caption(), u"4");
 }
 
-TEST_F(ResetTest, WithoutRowsTheCountRunsAndSwitchesNothing) {
+TEST_F(ResetOnVirtualTimeTest, WithoutRowsTheCountRunsAndSwitchesNothing) {
   store.bus.chips.clear();
   screen.Click("Button_HIDInit");
   io.ClearCalls();
@@ -181,7 +184,7 @@ TEST_F(ResetTest, WithoutRowsTheCountRunsAndSwitchesNothing) {
   EXPECT_TRUE(CallsOf("ClearPin").empty());
 }
 
-TEST_F(ResetTest, TheWindowStaysUsableBetweenTicks) {
+TEST_F(ResetOnVirtualTimeTest, TheWindowStaysUsableBetweenTicks) {
   screen.Click("ButtonReset");
   screen.Advance(1500);
   screen.PickRow("ListBox1", 1);

@@ -5,56 +5,70 @@
 namespace kelvo::ui::testing {
 namespace {
 
-class ServiceTest : public HeadlessWindowTest {
+template <class Fixture>
+class Servicing : public Fixture {
  protected:
   void OpenWith(std::initializer_list<std::u16string_view> aliases) {
-    AddBoxes(aliases);
-    Open();
-    io.ClearCalls();
+    this->AddBoxes(aliases);
+    this->Open();
+    this->io.ClearCalls();
   }
   std::vector<std::uint32_t> SleepsSince(std::size_t count) const {
-    return {clock.Sleeps().begin() + static_cast<std::ptrdiff_t>(count), clock.Sleeps().end()};
+    const auto& sleeps = this->Virtual().Sleeps();
+    return {sleeps.begin() + static_cast<std::ptrdiff_t>(count), sleeps.end()};
   }
-  bool AliasGroupShown() const { return screen.Native("GroupBox_Alias").visible; }
-  bool ConfigShown() const { return screen.Menu("Config1").visible; }
+  bool AliasGroupShown() const { return this->driver->Showing("GroupBox_Alias"); }
+  bool ConfigShown() const { return this->driver->MenuItemShowing("Config1"); }
   std::array<std::uint8_t, 22> Record(std::size_t plugged) {
     std::array<std::uint8_t, 22> bytes{};
-    std::copy_n(Chip(plugged).eeprom.begin() + 230, 22, bytes.begin());
+    std::copy_n(this->Chip(plugged).eeprom.begin() + 230, 22, bytes.begin());
     return bytes;
   }
   void ShowAliasGroup() {
-    screen.ClickMenu("AliasNamen1");
+    this->driver->ClickMenu("AliasNamen1");
     ASSERT_TRUE(AliasGroupShown());
   }
   void EnterAlias(std::u16string_view alias) {
     ShowAliasGroup();
-    screen.Type(alias);  // the field has the focus and its text is selected
+    this->driver->Type(alias);  // the field has the focus and its text is selected
   }
 };
 
-TEST_F(ServiceTest, AliasNamenTogglesTheGroupAndFocusesTheField) {
+class ServiceTest : public Servicing<WindowTest> {};
+
+// Pins the 2000 ms pause after the invalidation, and the 30 ms after the
+// configuration's question, on the virtual clock; reads the message form
+// as the model handed it over. Headless only.
+class ServiceOnVirtualTimeTest : public Servicing<HeadlessWindowTest> {};
+
+// Reads the message form as the model handed it over, and every state the
+// log went through, also a line that the rescan in the same handler
+// replaced before a native window caught up and showed it. Headless only.
+class HeadlessServiceTest : public Servicing<HeadlessWindowTest> {};
+
+TEST_P(ServiceTest, AliasNamenTogglesTheGroupAndFocusesTheField) {
   OpenWith({u"A"});
-  screen.ClickMenu("AliasNamen1");
+  driver->ClickMenu("AliasNamen1");
   EXPECT_TRUE(AliasGroupShown());
-  EXPECT_EQ(screen.Focused(), "Edit_Alias");
-  screen.ClickMenu("AliasNamen1");
+  EXPECT_EQ(driver->Focused(), "Edit_Alias");
+  driver->ClickMenu("AliasNamen1");
   EXPECT_FALSE(AliasGroupShown());
 }
 
-TEST_F(ServiceTest, AliasNamenWithAnEmptyListKeepsTheGroupHidden) {
+TEST_P(ServiceTest, AliasNamenWithAnEmptyListKeepsTheGroupHidden) {
   OpenWith({});
-  const std::string focusBefore = screen.Focused();
-  screen.ClickMenu("AliasNamen1");
+  const std::string focusBefore = driver->Focused();
+  driver->ClickMenu("AliasNamen1");
   EXPECT_FALSE(AliasGroupShown());
-  EXPECT_EQ(screen.Focused(), focusBefore);
+  EXPECT_EQ(driver->Focused(), focusBefore);
 }
 
-TEST_F(ServiceTest, SetAliasWritesTheFieldIntoTheBoxAndRescans) {
+TEST_F(HeadlessServiceTest, SetAliasWritesTheFieldIntoTheBoxAndRescans) {
   OpenWith({u"A", u"B"});
-  screen.PickRow("ListBox1", 1);
+  driver->PickRow("ListBox1", 1);
   EnterAlias(u"Büro-KL3");
-  const std::uint64_t clicked = clock.NowMs();
-  screen.Click("Button_SetAlias");
+  const std::uint64_t clicked = NowMs();
+  driver->Click("Button_SetAlias");
   EXPECT_TRUE(LoggedSince(clicked, u"neue Seriennummer geschrieben"));
   EXPECT_EQ(Rows(), (Lines{u"Port 0: A", u"Port 1: Büro-KL3"}));
   EXPECT_EQ(CurrentRow(), 0);
@@ -62,28 +76,28 @@ TEST_F(ServiceTest, SetAliasWritesTheFieldIntoTheBoxAndRescans) {
   EXPECT_EQ(Scans(), 1u);
 }
 
-TEST_F(ServiceTest, EnterWritesExactlyWhatSetAliasWrites) {
+TEST_P(ServiceTest, EnterWritesExactlyWhatSetAliasWrites) {
   OpenWith({u"A", u"B"});
   EnterAlias(u" all ");
-  screen.Click("Button_SetAlias");
-  screen.PickRow("ListBox1", 1);
-  screen.ClickInto("Edit_Alias");
-  screen.Type(u"\b all \r");
+  driver->Click("Button_SetAlias");
+  driver->PickRow("ListBox1", 1);
+  driver->ClickAfterText("Edit_Alias");
+  driver->Type(u"\b all \r");
   EXPECT_EQ(Record(1), Record(0));
   EXPECT_EQ(Rows(), (Lines{u"Port 0: xALLx", u"Port 1: xALLx"}));
   EXPECT_EQ(Scans(), 2u);
 }
 
-TEST_F(ServiceTest, AnEmptyFieldIsStoredAsNoAlias) {
+TEST_P(ServiceTest, AnEmptyFieldIsStoredAsNoAlias) {
   OpenWith({u"A"});
   EnterAlias(u"\b\r");
   EXPECT_EQ(Rows(), Lines{u"Port 0: no_alias"});
 }
 
-TEST_F(ServiceTest, AFailingWriteLogsItsCodeAndStillRescans) {
+TEST_F(HeadlessServiceTest, AFailingWriteLogsItsCodeAndStillRescans) {
   OpenWith({u"A"});
   Chip(0).faults.insert({sim::Fault::Kind::kWrite, 235});
-  const std::uint64_t clicked = clock.NowMs();
+  const std::uint64_t clicked = NowMs();
   EnterAlias(u"Neuer-Name\r");
   EXPECT_TRUE(LoggedSince(clicked, u"Fehler beim Schreiben der Seriennummer, iResult = -3"));
   EXPECT_EQ(Scans(), 1u);
@@ -98,55 +112,73 @@ struct UnstorableCase {
 
 void PrintTo(const UnstorableCase& c, std::ostream* out) { *out << c.name; }
 
-class UnstorableAliasTest : public ServiceTest,
-                            public ::testing::WithParamInterface<UnstorableCase> {};
+class UnstorableAliasTest : public Servicing<WindowCaseTest<UnstorableCase>> {};
 
 TEST_P(UnstorableAliasTest, WritesNothingShowsAnInformationBoxAndRescans) {
   OpenWith({u"A"});
   const auto before = Record(0);
-  EnterAlias(GetParam().typed);
-  screen.Click("Button_SetAlias");
+  EnterAlias(GetCase().typed);
+  driver->Click("Button_SetAlias");
   EXPECT_EQ(Record(0), before);
   EXPECT_TRUE(CallsOf("WriteEEPROM").empty());
-  ASSERT_EQ(screen.Dialogs().size(), 1u);
-  const toolkit::MessageForm& box = screen.Dialogs()[0].form;
-  EXPECT_EQ(box.type, toolkit::DialogType::kInformation);
-  EXPECT_EQ(box.title, u"Informationen");
-  EXPECT_NE(box.text.find(GetParam().named), std::u16string::npos);
-  EXPECT_NE(box.text.find(u"nicht geschrieben"), std::u16string::npos);
-  EXPECT_NE(box.text.find(u"U+0000 bis U+00FF"), std::u16string::npos);
+  const Lines shown = driver->DialogTexts();
+  ASSERT_EQ(shown.size(), 1u);
+  const std::u16string& box = shown[0];
+  EXPECT_EQ(box.rfind(u"Informationen: ", 0), 0u) << "the title";
+  EXPECT_NE(box.find(GetCase().named), std::u16string::npos);
+  EXPECT_NE(box.find(u"nicht geschrieben"), std::u16string::npos);
+  EXPECT_NE(box.find(u"U+0000 bis U+00FF"), std::u16string::npos);
   EXPECT_EQ(Scans(), 1u);
   EXPECT_EQ(Rows(), Lines{u"Port 0: A"});
 }
 
+INSTANTIATE_WINDOW_CASES(Aliases, UnstorableAliasTest,
+                         UnstorableCase{"EuroSign", u"€-Box", u"\u201E€\u201C (U+20AC)"},
+                         UnstorableCase{"AfterLatin1", u"Büro-Ł", u"\u201EŁ\u201C (U+0141)"},
+                         UnstorableCase{"FirstOfTwo", u"a\u0100b\u0101", u"(U+0100)"},
+                         UnstorableCase{"BeyondTheBasicPlane", u"Box\U0001F50C",
+                                        u"\u201E\U0001F50C\u201C (U+1F50C)"});
+// A lone surrogate can be put into the headless field only: a Qt field
+// drops it as it is typed.
 INSTANTIATE_TEST_SUITE_P(
-    Aliases, UnstorableAliasTest,
-    ::testing::Values(UnstorableCase{"EuroSign", u"€-Box", u"\u201E€\u201C (U+20AC)"},
-                      UnstorableCase{"AfterLatin1", u"Büro-Ł", u"\u201EŁ\u201C (U+0141)"},
-                      UnstorableCase{"FirstOfTwo", u"a\u0100b\u0101", u"(U+0100)"},
-                      UnstorableCase{"BeyondTheBasicPlane", u"Box\U0001F50C",
-                                     u"\u201E\U0001F50C\u201C (U+1F50C)"},
-                      UnstorableCase{"LoneSurrogate", u"x\xD800", u"(U+D800)"}));
+    LoneSurrogate, UnstorableAliasTest,
+    ::testing::Combine(::testing::Values(DriverFactory{"Headless", true,
+                                                       [] {
+                                                         return std::make_unique<
+                                                             kelvo::testing::HeadlessDriver>();
+                                                       }}),
+                       ::testing::Values(UnstorableCase{"LoneSurrogate", u"x\xD800", u"(U+D800)"})),
+    DriverAndIndex());
 
-TEST_F(ServiceTest, EveryCharacterUpToU00FFIsWrittenAsItIs) {
+TEST_F(HeadlessServiceTest, AnUnstorableAliasIsToldInAnInformationForm) {
+  OpenWith({u"A"});
+  EnterAlias(u"€-Box");
+  screen.Click("Button_SetAlias");
+  ASSERT_EQ(screen.Dialogs().size(), 1u);
+  const toolkit::MessageForm& box = screen.Dialogs()[0].form;
+  EXPECT_EQ(box.type, toolkit::DialogType::kInformation);
+  EXPECT_EQ(box.title, u"Informationen");
+}
+
+TEST_P(ServiceTest, EveryCharacterUpToU00FFIsWrittenAsItIs) {
   OpenWith({u"A"});
   EnterAlias(u"ÿß-Öl\u00A0");
-  screen.Click("Button_SetAlias");
-  EXPECT_TRUE(screen.Dialogs().empty());
+  driver->Click("Button_SetAlias");
+  EXPECT_TRUE(driver->DialogTexts().empty());
   EXPECT_EQ(Rows(), Lines{u"Port 0: ÿß-Öl\u00A0"});
 }
 
-TEST_F(ServiceTest, SetAliasWithAFailingSelectionWritesNothingButRescans) {
+TEST_P(ServiceTest, SetAliasWithAFailingSelectionWritesNothingButRescans) {
   OpenWith({u"A"});
   ShowAliasGroup();
   FailSelection(0);
-  screen.Click("Button_SetAlias");
+  driver->Click("Button_SetAlias");
   EXPECT_TRUE(CallsOf("WriteEEPROM").empty());
   EXPECT_EQ(Scans(), 1u);
   EXPECT_FALSE(LoggedSince(0, u"neue Seriennummer geschrieben"));
 }
 
-TEST_F(ServiceTest, ShiftDoubleClickInvalidatesPausesTwoSecondsAndRescans) {
+TEST_F(ServiceOnVirtualTimeTest, ShiftDoubleClickInvalidatesPausesTwoSecondsAndRescans) {
   OpenWith({u"Büro-KL3"});
   const std::uint64_t clicked = clock.NowMs();
   const std::size_t sleeps = clock.Sleeps().size();
@@ -166,7 +198,7 @@ TEST_F(ServiceTest, ShiftDoubleClickInvalidatesPausesTwoSecondsAndRescans) {
   EXPECT_EQ(Text("Edit_Alias"), u"");
 }
 
-TEST_F(ServiceTest, ShiftDoubleClickWithAFailingSelectionAddsNoLineButPausesAndRescans) {
+TEST_F(ServiceOnVirtualTimeTest, ShiftDoubleClickWithAFailingSelectionAddsNoLineButPausesAndRescans) {
   OpenWith({u"A"});
   FailSelection(0);
   const std::size_t sleeps = clock.Sleeps().size();
@@ -177,7 +209,7 @@ TEST_F(ServiceTest, ShiftDoubleClickWithAFailingSelectionAddsNoLineButPausesAndR
   EXPECT_FALSE(LoggedSince(0, u"USB-Gerät ungültig gemacht"));
 }
 
-TEST_F(ServiceTest, AFailingInvalidationSaysSo) {
+TEST_F(ServiceOnVirtualTimeTest, AFailingInvalidationSaysSo) {
   OpenWith({u"A"});
   Chip(0).faults.insert({sim::Fault::Kind::kWrite, 250});
   const std::uint64_t clicked = clock.NowMs();
@@ -194,35 +226,36 @@ struct ToggleCase {
   bool focusMovesToField;
 };
 
-class DoubleClickToggleTest : public ServiceTest, public ::testing::WithParamInterface<ToggleCase> {};
+class DoubleClickToggleTest : public Servicing<WindowCaseTest<ToggleCase>> {};
 
 TEST_P(DoubleClickToggleTest, TogglesConfigAndTheAliasGroupEachFromItsOwnState) {
   OpenWith({u"A"});
-  form->Config1.SetVisible(GetParam().configBefore);
-  form->GroupBox_Alias.SetVisible(GetParam().groupBefore);
-  screen.ClickInto("Memo1");
-  screen.DoubleClick("StatusBar1");
-  EXPECT_EQ(ConfigShown(), GetParam().configAfter);
-  EXPECT_EQ(AliasGroupShown(), GetParam().groupAfter);
-  EXPECT_EQ(screen.Focused(), GetParam().focusMovesToField ? "Edit_Alias" : "Memo1");
+  form->Config1.SetVisible(GetCase().configBefore);
+  form->GroupBox_Alias.SetVisible(GetCase().groupBefore);
+  driver->ClickAfterText("Memo1");
+  driver->DoubleClick("StatusBar1", false);
+  EXPECT_EQ(ConfigShown(), GetCase().configAfter);
+  EXPECT_EQ(AliasGroupShown(), GetCase().groupAfter);
+  EXPECT_EQ(driver->Focused(), GetCase().focusMovesToField ? "Edit_Alias" : "Memo1");
   EXPECT_TRUE(io.Calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(StartStates, DoubleClickToggleTest,
-                         ::testing::Values(ToggleCase{false, false, true, true, true},
-                                           ToggleCase{true, true, false, false, false},
-                                           ToggleCase{false, true, true, false, false},
-                                           ToggleCase{true, false, false, true, false}));
+INSTANTIATE_WINDOW_CASES(StartStates, DoubleClickToggleTest, ToggleCase{false, false, true, true, true},
+                         ToggleCase{true, true, false, false, false},
+                         ToggleCase{false, true, true, false, false},
+                         ToggleCase{true, false, false, true, false});
 
-TEST_F(ServiceTest, AfterAliasNamenADoubleClickShowsConfigAndHidesTheGroup) {
+TEST_P(ServiceTest, AfterAliasNamenADoubleClickShowsConfigAndHidesTheGroup) {
   OpenWith({u"A"});
-  screen.ClickMenu("AliasNamen1");
-  screen.DoubleClick("StatusBar1");
+  driver->ClickMenu("AliasNamen1");
+  driver->DoubleClick("StatusBar1", false);
   EXPECT_TRUE(ConfigShown());
   EXPECT_FALSE(AliasGroupShown());
 }
 
-class ConfigTest : public ServiceTest {
+// Pins the 30 ms pause after the question and reads the question as the
+// model handed it over, answers it by key and frame: headless only.
+class ConfigOnVirtualTimeTest : public ServiceOnVirtualTimeTest {
  protected:
   void SetUp() override {
     sim::AddBoxWithInvalidRecord(store.bus);
@@ -239,7 +272,7 @@ class ConfigTest : public ServiceTest {
   std::uint64_t clicked = 0;
 };
 
-TEST_F(ConfigTest, AsksWithTheConfirmationForm) {
+TEST_F(ConfigOnVirtualTimeTest, AsksWithTheConfirmationForm) {
   screen.AnswerNextDialog(toolkit::ModalResult::kNo);
   screen.ClickMenu("Config1");
   ASSERT_EQ(screen.Dialogs().size(), 1u);
@@ -259,7 +292,7 @@ TEST_F(ConfigTest, AsksWithTheConfirmationForm) {
   EXPECT_FALSE(app.UseTaskDialogs());
 }
 
-TEST_F(ConfigTest, YesWritesTheConfigurationIntoTheSelectedRowsBox) {
+TEST_F(ConfigOnVirtualTimeTest, YesWritesTheConfigurationIntoTheSelectedRowsBox) {
   screen.AnswerNextDialog(toolkit::ModalResult::kYes);
   screen.ClickMenu("Config1");
   EXPECT_EQ(CallsOf("ConfigureMCP2200"), Calls{"ConfigureMCP2200(231, 19200, 0, 0, 0, 1, 0, 1) = 1"});
@@ -271,7 +304,7 @@ TEST_F(ConfigTest, YesWritesTheConfigurationIntoTheSelectedRowsBox) {
   EXPECT_EQ(Scans(), 1u);
 }
 
-TEST_F(ConfigTest, WorksOnARowWhoseRecordIsInvalid) {
+TEST_F(ConfigOnVirtualTimeTest, WorksOnARowWhoseRecordIsInvalid) {
   screen.PickRow("ListBox1", 0);
   screen.AnswerNextDialog(toolkit::ModalResult::kYes);
   screen.ClickMenu("Config1");
@@ -283,9 +316,9 @@ struct DeclineCase {
   void (*answer)(toolkit::headless::HeadlessBackend&);
 };
 
-class ConfigDeclinedTest : public ConfigTest, public ::testing::WithParamInterface<DeclineCase> {};
+class ConfigDeclinedOnVirtualTimeTest : public ConfigOnVirtualTimeTest, public ::testing::WithParamInterface<DeclineCase> {};
 
-TEST_P(ConfigDeclinedTest, WritesNothingYetPausesAndRescans) {
+TEST_P(ConfigDeclinedOnVirtualTimeTest, WritesNothingYetPausesAndRescans) {
   GetParam().answer(screen);
   screen.ClickMenu("Config1");
   EXPECT_TRUE(CallsOf("ConfigureMCP2200").empty());
@@ -294,14 +327,14 @@ TEST_P(ConfigDeclinedTest, WritesNothingYetPausesAndRescans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, ConfigDeclinedTest,
+    Answers, ConfigDeclinedOnVirtualTimeTest,
     ::testing::Values(
         DeclineCase{"No", [](toolkit::headless::HeadlessBackend& s) { s.AnswerNextDialog(toolkit::ModalResult::kNo); }},
         DeclineCase{"Esc", [](toolkit::headless::HeadlessBackend& s) { s.PressEscInNextDialog(); }},
         DeclineCase{"Closed", [](toolkit::headless::HeadlessBackend& s) { s.CloseNextDialog(); }}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(ConfigTest, AFailingSelectionLogsItsCode) {
+TEST_F(ConfigOnVirtualTimeTest, AFailingSelectionLogsItsCode) {
   FailSelection(1);
   screen.AnswerNextDialog(toolkit::ModalResult::kYes);
   screen.ClickMenu("Config1");
@@ -310,7 +343,7 @@ TEST_F(ConfigTest, AFailingSelectionLogsItsCode) {
   EXPECT_EQ(NewSleeps(), std::vector<std::uint32_t>{30});
 }
 
-TEST_F(ConfigTest, AFailingConfigurationSaysBResultFalse) {
+TEST_F(ConfigOnVirtualTimeTest, AFailingConfigurationSaysBResultFalse) {
   Chip(1).faults.insert({sim::Fault::Kind::kConfigure});
   screen.AnswerNextDialog(toolkit::ModalResult::kYes);
   screen.ClickMenu("Config1");
@@ -318,7 +351,7 @@ TEST_F(ConfigTest, AFailingConfigurationSaysBResultFalse) {
   EXPECT_EQ(Scans(), 1u);
 }
 
-TEST_F(ConfigTest, YesAfterARescanDuringTheQuestionConfiguresTheBoxThatWasChosen) {
+TEST_F(ConfigOnVirtualTimeTest, YesAfterARescanDuringTheQuestionConfiguresTheBoxThatWasChosen) {
   screen.WhileNextDialogIsOpen([this](toolkit::headless::HeadlessBackend& s) {
     sim::AddBox(store.bus, u"Neu");
     s.DeviceChange(toolkit::DeviceChangeKind::kArrived);
@@ -336,7 +369,7 @@ TEST_F(ConfigTest, YesAfterARescanDuringTheQuestionConfiguresTheBoxThatWasChosen
   EXPECT_EQ(Scans(), 2u);  // the device change's and the one after the answer
 }
 
-TEST_F(ConfigTest, YesAfterTheChosenBoxWentAwayWritesTheSelectionError) {
+TEST_F(ConfigOnVirtualTimeTest, YesAfterTheChosenBoxWentAwayWritesTheSelectionError) {
   screen.WhileNextDialogIsOpen([this](toolkit::headless::HeadlessBackend& s) {
     store.bus.chips.erase(store.bus.chips.begin() + 1);
     s.DeviceChange(toolkit::DeviceChangeKind::kRemoved);
@@ -348,7 +381,7 @@ TEST_F(ConfigTest, YesAfterTheChosenBoxWentAwayWritesTheSelectionError) {
   EXPECT_TRUE(LoggedSince(clicked, u"Fehler beim konfigurieren, iResult = -1"));
 }
 
-TEST_F(ConfigTest, TheWindowTakesNoInputWhileTheQuestionIsOpen) {
+TEST_F(ConfigOnVirtualTimeTest, TheWindowTakesNoInputWhileTheQuestionIsOpen) {
   screen.WhileNextDialogIsOpen([](toolkit::headless::HeadlessBackend& s) {
     EXPECT_THROW(s.Click("Button_Ein"), std::logic_error);
     EXPECT_THROW(s.PickRow("ListBox1", 0), std::logic_error);
@@ -358,7 +391,7 @@ TEST_F(ConfigTest, TheWindowTakesNoInputWhileTheQuestionIsOpen) {
   EXPECT_TRUE(CallsOf("SetPin").empty());
 }
 
-TEST_F(ServiceTest, ConfigWithoutARowDoesNothingAtAll) {
+TEST_F(ServiceOnVirtualTimeTest, ConfigWithoutARowDoesNothingAtAll) {
   OpenWith({});
   screen.DoubleClick("StatusBar1");
   const std::size_t sleeps = clock.Sleeps().size();
@@ -367,6 +400,8 @@ TEST_F(ServiceTest, ConfigWithoutARowDoesNothingAtAll) {
   EXPECT_EQ(clock.Sleeps().size(), sleeps);
   EXPECT_TRUE(io.Calls().empty());
 }
+
+INSTANTIATE_WINDOW_TESTS(ServiceTest);
 
 }  // namespace
 }  // namespace kelvo::ui::testing

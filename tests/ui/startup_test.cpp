@@ -4,9 +4,14 @@
 namespace kelvo::ui::testing {
 namespace {
 
-using StartupTest = HeadlessWindowTest;
+class StartupTest : public WindowTest {};
 
-TEST_F(StartupTest, WindowModeSetsTheApplicationUp) {
+// Reads the panels' widths and whether the window was shown yet, pins the
+// hint's waits on the virtual clock and runs the scripted event loop:
+// headless only.
+class HeadlessStartupTest : public HeadlessWindowTest {};
+
+TEST_P(StartupTest, WindowModeSetsTheApplicationUp) {
   Open();
   EXPECT_EQ(app.Title(), u"KelvoUSB-C");
   EXPECT_TRUE(app.MainFormOnTaskbar());
@@ -15,7 +20,15 @@ TEST_F(StartupTest, WindowModeSetsTheApplicationUp) {
   EXPECT_EQ(app.HintHidePauseMs(), 100000u);
 }
 
-TEST_F(StartupTest, VersionTextStandsInTheFirstPanelAndTheSecondStaysEmpty) {
+TEST_P(StartupTest, VersionTextStandsInTheFirstPanelAndTheSecondStaysEmpty) {
+  AddBoxes({u"A"});
+  Open();
+  driver->Click("Button_Ein");
+  driver->DoubleClick("StatusBar1", false);
+  EXPECT_EQ(driver->Panels("StatusBar1"), (Lines{u"V2.4", u""}));
+}
+
+TEST_F(HeadlessStartupTest, ThePanelsHaveTheirTextsAndWidths) {
   AddBoxes({u"A"});
   Open();
   screen.Click("Button_Ein");
@@ -28,7 +41,7 @@ TEST_F(StartupTest, VersionTextStandsInTheFirstPanelAndTheSecondStaysEmpty) {
   EXPECT_EQ(panels[1].width, 200);
 }
 
-TEST_F(StartupTest, OneScanRunsBeforeTheWindowShows) {
+TEST_F(HeadlessStartupTest, OneScanRunsBeforeTheWindowShows) {
   AddBoxes({u"Büro-KL3"});
   form = CreateMainWindow(app, io, u"V2.4");
   EXPECT_FALSE(screen.Window().shown);
@@ -43,9 +56,9 @@ struct RunTimeHintCase {
   Lines lines;
 };
 
-class RunTimeHintTest : public HeadlessWindowTest, public ::testing::WithParamInterface<RunTimeHintCase> {};
+class RunTimeHintOnVirtualTimeTest : public HeadlessWindowTest, public ::testing::WithParamInterface<RunTimeHintCase> {};
 
-TEST_P(RunTimeHintTest, ShowsAsTwoLinesJoinedByABareCarriageReturn) {
+TEST_P(RunTimeHintOnVirtualTimeTest, ShowsAsTwoLinesJoinedByABareCarriageReturn) {
   AddBoxes({u"A"});
   Open();
   screen.ClickMenu("AliasNamen1");
@@ -58,7 +71,7 @@ TEST_P(RunTimeHintTest, ShowsAsTwoLinesJoinedByABareCarriageReturn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hints, RunTimeHintTest,
+    Hints, RunTimeHintOnVirtualTimeTest,
     ::testing::Values(
         RunTimeHintCase{"StatusBar1",
                         {u"* Doppelklick öffnet das Alias-Edit-Fenster",
@@ -67,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {u"* Aliasname / max. 20 Zeichen / case sensitiv",
                          u"* Leerzeichen = letzten Alias (nur Ziffern) hochzählen und einfügen"}}));
 
-TEST_F(StartupTest, AHintStaysUpForAHundredSeconds) {
+TEST_F(HeadlessStartupTest, AHintStaysUpForAHundredSeconds) {
   Open();
   screen.MovePointerTo("Memo1");
   screen.Advance(app.HintPauseMs());
@@ -78,7 +91,7 @@ TEST_F(StartupTest, AHintStaysUpForAHundredSeconds) {
   EXPECT_FALSE(screen.Hint().has_value());
 }
 
-TEST_F(StartupTest, RunMainWindowServesEventsUntilExit) {
+TEST_F(HeadlessStartupTest, RunMainWindowServesEventsUntilExit) {
   AddBoxes({u"A"});
   bool helpShown = false;
   screen.Script({
@@ -95,7 +108,7 @@ TEST_F(StartupTest, RunMainWindowServesEventsUntilExit) {
   EXPECT_TRUE(screen.Window().closed);
 }
 
-TEST_F(StartupTest, ClosingByTheFrameEndsTheLoopAndSwitchesNothing) {
+TEST_F(HeadlessStartupTest, ClosingByTheFrameEndsTheLoopAndSwitchesNothing) {
   AddBoxes({u"A"});
   SetOn(0, true);
   screen.Script({[](auto& s) { s.CloseWindow(); }});
@@ -103,6 +116,8 @@ TEST_F(StartupTest, ClosingByTheFrameEndsTheLoopAndSwitchesNothing) {
   EXPECT_TRUE(IsOn(0));
   EXPECT_TRUE(screen.Window().closed);
 }
+
+INSTANTIATE_WINDOW_TESTS(StartupTest);
 
 }  // namespace
 }  // namespace kelvo::ui::testing
