@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Library::kIncomplete,
                    Library::kNone,
                    {"Die Zugriffsbibliothek „SimpleIO-UM.dll“ enthält die Funktion "
-                    "„GetNoOfDevices“ nicht.",
+                    "„ConfigureMCP2200“ nicht.",
                     "{folder}\\SimpleIO-UM.dll"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

@@ -1,5 +1,7 @@
-// An access library that lacks one function (ConfigureMCP2200): the program
-// must refuse it instead of calling into nothing.
+// An access library that lacks one function (ConfigureMCP2200, the last of
+// the interface), built as libSimpleIO-UM.so and as SimpleIO-UM.dll: the
+// program must refuse it and name the function instead of calling into
+// nothing.
 #include "abi/simpleio_abi.h"
 
 extern "C" {
