@@ -96,6 +96,31 @@ def run_tool(bin_dir, program, args, env, timeout=30):
                           timeout=timeout)
 
 
+class ToolsOnBus:
+    """The build's command-line programs on one simulated bus, as the other
+    processes beside the service."""
+
+    def __init__(self, bin_dir, env):
+        self.bin_dir = bin_dir
+        self.env = env
+
+    def sim(self, *args):
+        """simpleio-sim's output; AssertionError (with its errors) when it fails."""
+        result = run_tool(self.bin_dir, "simpleio-sim", args, self.env)
+        if result.returncode != 0:
+            raise AssertionError("simpleio-sim %s ended with %d: %s"
+                                 % (" ".join(args), result.returncode, result.stderr.decode("utf-8", "replace")))
+        return result.stdout.decode("utf-8")
+
+    def kelvo(self, *args):
+        """kelvousb-c's exit code."""
+        return run_tool(self.bin_dir, "kelvousb-c", args, self.env).returncode
+
+    def pins(self, index):
+        """Pins 3 and 4 of the box at `index`, as "1 0"."""
+        return self.sim("pins", str(index)).strip()
+
+
 class Kelvousbd:
     """One kelvousbd process; its standard error read line by line on a thread.
 

@@ -23,7 +23,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
-from kelvousbd_process import Kelvousbd, empty_config, run_tool, service_environment  # noqa: E402
+from kelvousbd_process import Kelvousbd, ToolsOnBus, empty_config, service_environment  # noqa: E402
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 DAEMON = os.path.join(BIN, "kelvousbd")
@@ -102,10 +102,11 @@ class DaemonTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="kelvousbd-test-")
         self.env = service_environment(os.path.join(self.dir, "bus"))
+        self.bus = ToolsOnBus(BIN, self.env)
         self.config = empty_config(self.dir)
         self.daemons = []
         self.closers = []
-        self.sim("reset")
+        self.bus.sim("reset")
 
     def tearDown(self):
         for close in self.closers:
@@ -115,20 +116,9 @@ class DaemonTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     # --- the other processes on the bus ---
-    def sim(self, *args):
-        result = run_tool(BIN, "simpleio-sim", args, self.env)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout.decode("utf-8")
-
-    def kelvo(self, *args):
-        return run_tool(BIN, "kelvousb-c", args, self.env).returncode
-
-    def pins(self, index):
-        return self.sim("pins", str(index)).strip()
-
     def calls(self):
         """The journal's library calls, without their times."""
-        return [line.split(" ", 1)[1] for line in self.sim("journal").splitlines() if " " in line]
+        return [line.split(" ", 1)[1] for line in self.bus.sim("journal").splitlines() if " " in line]
 
     def write_token(self, token=TOKEN, mode=0o640):
         path = os.path.join(self.dir, "token")
@@ -201,9 +191,9 @@ class DaemonTest(unittest.TestCase):
 
 class StartAndStop(DaemonTest):
     def test_start_and_stop_never_switch_a_box(self):
-        self.sim("add", "Büro-KL3")
-        self.sim("add", "Lager")
-        self.assertEqual(self.kelvo("Büro-KL3", "ON"), 11)
+        self.bus.sim("add", "Büro-KL3")
+        self.bus.sim("add", "Lager")
+        self.assertEqual(self.bus.kelvo("Büro-KL3", "ON"), 11)
         before = len(self.calls())
         daemon = self.start()
         self.wait_until(lambda: len(self.listed()) == 2, what="both boxes listed")
@@ -213,8 +203,8 @@ class StartAndStop(DaemonTest):
         self.assertTrue(any(call.startswith("ReadEEPROM") for call in new_calls), new_calls)
         self.assertFalse([c for c in new_calls if c.split("(")[0] in ("SetPin", "ClearPin", "WriteEEPROM")],
                          new_calls)
-        self.assertEqual(self.pins(0), "1 0")
-        self.assertEqual(self.pins(1), "0 0")
+        self.assertEqual(self.bus.pins(0), "1 0")
+        self.assertEqual(self.bus.pins(1), "0 0")
 
     def test_sigint_and_sigterm_stop_it_with_zero(self):
         for sig in (signal.SIGINT, signal.SIGTERM):
@@ -228,11 +218,11 @@ class StartAndStop(DaemonTest):
         stream = self.events()
         name, boxes = stream.next()
         self.assertEqual((name, boxes), ("boxes", []))
-        self.sim("add", "Neu")
+        self.bus.sim("add", "Neu")
         arrived = stream.wait_for(lambda n, d: n == "arrived")[-1][1]
         self.assertEqual(arrived["alias"], "Neu")
         self.assertEqual([b["alias"] for b in self.listed()], ["Neu"])
-        self.sim("remove", "0")
+        self.bus.sim("remove", "0")
         stream.wait_for(lambda n, d: n == "removed" and d["alias"] == "Neu")
         self.wait_until(lambda: self.listed() == [], what="the removed box dropped from the list")
 
@@ -369,8 +359,8 @@ class ExitCodes(DaemonTest):
 class Endpoints(DaemonTest):
     def setUp(self):
         super().setUp()
-        self.sim("add", "Büro-KL3")
-        self.sim("add", "Lager")
+        self.bus.sim("add", "Büro-KL3")
+        self.bus.sim("add", "Lager")
         self.start()
         self.wait_until(lambda: len(self.listed()) == 2, what="both boxes listed")
 
@@ -393,43 +383,43 @@ class Endpoints(DaemonTest):
         response = self.request("PUT", box_path("Büro-KL3", "/state"), {"state": "on"})
         self.assertEqual(response.status, 200, response)
         self.assertEqual(response.json()["state"], "on")
-        self.assertEqual(self.pins(0), "1 0")
+        self.assertEqual(self.bus.pins(0), "1 0")
         # A box whose pins read otherwise is answered as the pins read, not as asked.
-        self.sim("set", "1", "pin3=0", "pin4=1")
+        self.bus.sim("set", "1", "pin3=0", "pin4=1")
         response = self.request("PUT", box_path("Lager", "/state"), {"state": "on"})
         self.assertEqual(response.json()["state"], "off", response)
-        self.sim("set", "1", "pin3=-", "pin4=-")
+        self.bus.sim("set", "1", "pin3=-", "pin4=-")
         self.assertEqual(self.request("GET", box_path("Büro-KL3", "/state")).json()["state"], "on")
         response = self.request("PUT", box_path("Büro-KL3", "/state"), {"state": "off"})
         self.assertEqual(response.json()["state"], "off")
-        self.assertEqual(self.pins(0), "0 0")
+        self.assertEqual(self.bus.pins(0), "0 0")
 
     def test_labgrid_rest_driver_protocol(self):
         plain = {"Accept": "*/*"}
         put = self.request("PUT", box_path("Lager", "/state"), b"1", headers=plain)
         self.assertEqual(put.status // 100, 2, put)
-        self.assertEqual(self.pins(1), "1 0")
+        self.assertEqual(self.bus.pins(1), "1 0")
         get = self.request("GET", box_path("Lager", "/state"), headers=plain)
         self.assertEqual((get.status, get.body.strip()), (200, b"1"))
         self.assertTrue(get.headers["Content-Type"].startswith("text/plain"), get.headers)
         put = self.request("PUT", box_path("Lager", "/state"), b"0",
                            headers={"Accept": "*/*", "Content-Type": "text/plain"})
         self.assertEqual(put.status // 100, 2, put)
-        self.assertEqual(self.pins(1), "0 0")
+        self.assertEqual(self.bus.pins(1), "0 0")
         self.assertEqual(self.request("GET", box_path("Lager", "/state"), headers=plain).body.strip(), b"0")
         self.assertEqual(self.request("PUT", box_path("Lager", "/state"), b"2", headers=plain).status, 400)
 
     def test_all_on_staggers_and_all_off(self):
-        before = len(self.sim("journal").splitlines())
+        before = len(self.bus.sim("journal").splitlines())
         response = self.request("POST", "/api/v1/all/on")
         self.assertEqual(response.status, 200, response)
-        self.assertEqual((self.pins(0), self.pins(1)), ("1 0", "1 0"))
-        times = [int(line.split(" ")[0]) for line in self.sim("journal").splitlines()[before:]
+        self.assertEqual((self.bus.pins(0), self.bus.pins(1)), ("1 0", "1 0"))
+        times = [int(line.split(" ")[0]) for line in self.bus.sim("journal").splitlines()[before:]
                  if "SetPin(3)" in line]
         self.assertEqual(len(times), 2)
         self.assertGreaterEqual(times[1] - times[0], 200)
         self.assertEqual(self.request("POST", "/api/v1/all/off").status, 200)
-        self.assertEqual((self.pins(0), self.pins(1)), ("0 0", "0 0"))
+        self.assertEqual((self.bus.pins(0), self.bus.pins(1)), ("0 0", "0 0"))
 
     def test_alias_rules_and_ambiguous_names(self):
         response = self.request("PUT", box_path("Lager", "/alias"), {"alias": "Büro-KL3"})
@@ -438,12 +428,12 @@ class Endpoints(DaemonTest):
         self.assertEqual(ambiguous.status, 409, ambiguous)
         self.assertEqual(ambiguous.headers["Content-Type"].split(";")[0], "application/problem+json")
         self.assertEqual(len(ambiguous.json()["boxes"]), 2)
-        eeprom = self.sim("eeprom", "1")
+        eeprom = self.bus.sim("eeprom", "1")
         for alias in ("Viel-zu-lang-für-Alias", "Ω-Box"):
             refused = self.request("PUT", box_path(self.listed()[1]["id"] or "x", "/alias") + "?by=id",
                                    {"alias": alias})
             self.assertEqual(refused.status, 422, refused)
-        self.assertEqual(self.sim("eeprom", "1"), eeprom, "nothing written")
+        self.assertEqual(self.bus.sim("eeprom", "1"), eeprom, "nothing written")
 
     def test_errors(self):
         self.assertEqual(self.request("GET", "/api/v1/nothing").status, 404)
@@ -460,21 +450,21 @@ class Endpoints(DaemonTest):
         huge = self.request("PUT", box_path("Lager", "/alias"), b'{"alias":"' + b"x" * 100000 + b'"}',
                             headers={"Content-Type": "application/json"})
         self.assertEqual(huge.status, 413, huge)
-        self.assertEqual(self.pins(1), "0 0")
+        self.assertEqual(self.bus.pins(1), "0 0")
 
     def test_reset_held_by_the_service_while_the_client_goes_away(self):
-        self.assertEqual(self.kelvo("Lager", "ON"), 11)
+        self.assertEqual(self.bus.kelvo("Lager", "ON"), 11)
         request = ("POST %s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Length: 0\r\n"
                    "Accept: application/json\r\n\r\n" % (box_path("Lager", "/reset"), self.port))
         with socket.create_connection(("127.0.0.1", self.port), timeout=10) as client:
             client.sendall(request.encode())
         # The client is gone; the box goes off now and on again after 5000 ms.
-        self.wait_until(lambda: self.pins(1) == "0 0", timeout=5, what="the box off")
+        self.wait_until(lambda: self.bus.pins(1) == "0 0", timeout=5, what="the box off")
         refused = self.request("PUT", box_path("Lager", "/state"), {"state": "on"})
         self.assertEqual(refused.status, 409, refused)
         self.assertTrue(self.box("Lager")["resetting"])
-        self.wait_until(lambda: self.pins(1) == "1 0", timeout=9, what="the box on again")
-        journal = self.sim("journal").splitlines()
+        self.wait_until(lambda: self.bus.pins(1) == "1 0", timeout=9, what="the box on again")
+        journal = self.bus.sim("journal").splitlines()
         clear = [int(l.split()[0]) for l in journal if "ClearPin(3)" in l][-1]
         set_ = [int(l.split()[0]) for l in journal if "SetPin(3)" in l][-1]
         self.assertGreaterEqual(set_ - clear, 5000)
@@ -493,14 +483,14 @@ class Endpoints(DaemonTest):
         self.assertEqual(response.status, 200, response)
         self.assertGreaterEqual(time.monotonic() - started, 4.9)
         self.assertEqual(response.json()["state"], "on")
-        self.assertEqual(self.pins(1), "1 0")
+        self.assertEqual(self.bus.pins(1), "1 0")
 
     def test_a_switch_by_another_process_shows_up_in_the_events(self):
         stream = self.events()
         name, boxes = stream.next()
         self.assertEqual(name, "boxes")
         self.assertEqual(len(boxes), 2)
-        self.assertEqual(self.kelvo("Büro-KL3", "EIN"), 11)
+        self.assertEqual(self.bus.kelvo("Büro-KL3", "EIN"), 11)
         seen = stream.wait_for(lambda n, d: n == "state" and d["alias"] == "Büro-KL3", timeout=5)
         self.assertEqual(seen[-1][1]["state"], "on")
 
@@ -521,7 +511,7 @@ class Endpoints(DaemonTest):
 class Authentication(DaemonTest):
     def setUp(self):
         super().setUp()
-        self.sim("add", "Lager")
+        self.bus.sim("add", "Lager")
         self.start(token=True)
 
     def test_no_token_wrong_token_and_the_right_one(self):
@@ -547,7 +537,7 @@ class Authentication(DaemonTest):
             self.assertGreater(longer, shorter * 1.5, delays)
         self.assertEqual(self.request("PUT", box_path("Lager", "/state"), {"state": "on"}, headers=wrong,
                                       auth=False).status // 100, 4)
-        self.assertEqual(self.pins(0), "0 0")
+        self.assertEqual(self.bus.pins(0), "0 0")
         self.wait_until(lambda: self.request("GET", "/api/v1/boxes").status == 200, timeout=10,
                         what="the right token taken after the delay")
 
@@ -559,7 +549,7 @@ class Authentication(DaemonTest):
                                  "--data", "1", url],
                                 capture_output=True, timeout=30)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(self.pins(0), "1 0")
+        self.assertEqual(self.bus.pins(0), "1 0")
         result = subprocess.run(["curl", "-sS", "-u", ":" + TOKEN, url], capture_output=True, timeout=30)
         self.assertEqual(result.stdout.strip(), b"1")
         result = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-u", ":nope" * 4, url],
@@ -591,7 +581,7 @@ class Tls(DaemonTest):
 
     def test_https_with_the_configured_certificate_and_key(self):
         cert, key = self.make_certificate()
-        self.sim("add", "Lager")
+        self.bus.sim("add", "Lager")
         daemon = self.start("--tls-cert", cert, "--tls-key", key, token=True)
         self.assertTrue(any(line.startswith("listening on https://127.0.0.1:") for line in daemon.log()),
                         daemon.log())

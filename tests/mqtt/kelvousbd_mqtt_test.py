@@ -26,8 +26,8 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
-from kelvousbd_process import (Kelvousbd, empty_config, end_group, run_tool, service_environment,  # noqa: E402
-                               start_in_group)
+from kelvousbd_process import (Kelvousbd, ToolsOnBus, empty_config, end_group,  # noqa: E402
+                               service_environment, start_in_group)
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 DAEMON = os.path.join(BIN, "kelvousbd")
@@ -143,6 +143,7 @@ class KelvousbdOnMqtt(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="kelvousbd-mqtt-test-")
         self.env = service_environment(os.path.join(self.dir, "bus"))
+        self.bus = ToolsOnBus(BIN, self.env)
         self.config = empty_config(self.dir)
         self.credentials = os.path.join(self.dir, "credentials")
         with open(self.credentials, "w") as f:
@@ -150,24 +151,16 @@ class KelvousbdOnMqtt(unittest.TestCase):
         os.chmod(self.credentials, 0o600)
         self.broker = Broker(self.dir)
         self.closers = [self.broker.stop]
-        self.sim("reset")
-        self.sim("add", "Büro-KL3")
-        self.sim("add", "Lager")
-        self.ids = re.findall(r"^\d+\s+(\S+)", self.sim("list"), re.M)
-        self.assertEqual(len(self.ids), 2, self.sim("list"))
+        self.bus.sim("reset")
+        self.bus.sim("add", "Büro-KL3")
+        self.bus.sim("add", "Lager")
+        self.ids = re.findall(r"^\d+\s+(\S+)", self.bus.sim("list"), re.M)
+        self.assertEqual(len(self.ids), 2, self.bus.sim("list"))
 
     def tearDown(self):
         for close in reversed(self.closers):
             close()
         shutil.rmtree(self.dir, ignore_errors=True)
-
-    def sim(self, *args):
-        result = run_tool(BIN, "simpleio-sim", args, self.env)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout.decode("utf-8")
-
-    def pins(self, index):
-        return self.sim("pins", str(index)).strip()
 
     def arguments(self):
         return ["--config", self.config, "--port", "0", "--listen", "127.0.0.1", "--no-token", "--poll-ms", "200",
@@ -215,8 +208,8 @@ class KelvousbdOnMqtt(unittest.TestCase):
         # A live command is acted on (and, taken after the retained one, shows that one was looked at).
         self.broker.pub(topic(store, "set"), "on")
         watch.wait_for(topic(store, "state"), "ON")
-        self.assertEqual(self.pins(1), "1 0")
-        self.assertEqual(self.pins(0), "0 0", "the retained ON did not switch")
+        self.assertEqual(self.bus.pins(1), "1 0")
+        self.assertEqual(self.bus.pins(0), "0 0", "the retained ON did not switch")
         daemon.wait_for_line(r"ignored the retained command \"ON\" on " + re.escape(topic(office, "set")))
         daemon.wait_for_line(r"set \"on\" on %s: ON" % re.escape(topic(store, "set")))
 
@@ -229,13 +222,13 @@ class KelvousbdOnMqtt(unittest.TestCase):
         # A bad payload: an answer, and nothing changed.
         self.broker.pub(topic(office, "set"), "EIN")
         self.assertIn("send ON, OFF, 1 or 0", watch.wait_for(topic(office, "error")))
-        self.assertEqual(self.pins(0), "0 0")
+        self.assertEqual(self.bus.pins(0), "0 0")
 
         # Hot-plug: a box unplugged goes unavailable and keeps its entity; a new one appears.
-        self.sim("remove", "1")
+        self.bus.sim("remove", "1")
         watch.wait_for(topic(store, "availability"), "offline")
-        self.sim("add", "Neu")
-        newcomer = re.findall(r"^\d+\s+(\S+)", self.sim("list"), re.M)[-1]
+        self.bus.sim("add", "Neu")
+        newcomer = re.findall(r"^\d+\s+(\S+)", self.bus.sim("list"), re.M)[-1]
         watch.wait_for(topic(newcomer, "availability"), "online")
         late = self.subscriber()
         self.assertEqual(late.wait_for(topic(store, "availability"), retained=True), "offline")
@@ -255,7 +248,7 @@ class KelvousbdOnMqtt(unittest.TestCase):
         watch.wait_for(topic(office, "state"), "OFF", timeout=20)  # republished after the reconnect
         self.broker.pub(topic(office, "set"), "1")
         watch.wait_for(topic(office, "state"), "ON")
-        self.assertEqual(self.pins(0), "1 0")
+        self.assertEqual(self.bus.pins(0), "1 0")
 
         # A new alias (written over HTTP): the same entities, the device renamed.
         config_topic = "homeassistant/switch/kelvousb_2Ftest/%s/config" % office
@@ -275,7 +268,7 @@ class KelvousbdOnMqtt(unittest.TestCase):
         # kill -9: the broker says the last will, and the box stays as it was.
         daemon.kill()
         watch.wait_for(BASE + "/status", "offline")
-        self.assertEqual(self.pins(0), "1 0")
+        self.assertEqual(self.bus.pins(0), "1 0")
 
         result = subprocess.run([DAEMON, "--config", self.config, "--mqtt", "mqtt://127.0.0.1:%d" % self.broker.port,
                                  "--mqtt-credentials", self.credentials, "--mqtt-base", BASE, "--forget", store],

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 
 #include "testing/temp_folder.h"
+#include "tests/soak/soak_checks.h"
 #include "tests/soak/soak_driver.h"
 
 extern char** environ;
@@ -39,14 +39,7 @@ TEST(BusSoak, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   plan.duration = SoakDuration(std::chrono::seconds(40));
   plan.seed = static_cast<std::uint32_t>(::getpid());
   const SoakFigures figures = RunSoak(launcher, busFile, plan);
-  std::cout << "seed " << plan.seed << "\n" << Describe(figures);
-  for (const std::string& violation : figures.violations) ADD_FAILURE() << violation;
-  EXPECT_GT(figures.kills, 0);
-  EXPECT_GT(figures.eepromWritesAcknowledged, 0);
-  EXPECT_GT(figures.boxesAdded, 0);
-  // Beside the bus only its lock and its journal may stay: a temporary file a
-  // killed writer left must be gone once the next change went through.
-  EXPECT_TRUE(figures.leftFiles.empty()) << "left beside the bus: " << ::testing::PrintToString(figures.leftFiles);
+  ExpectTheBusHeld(plan, figures);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
-from kelvousbd_process import Kelvousbd, empty_config, run_tool, service_environment  # noqa: E402
+from kelvousbd_process import Kelvousbd, ToolsOnBus, empty_config, service_environment  # noqa: E402
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 SECONDS = float(os.environ.get("KELVO_SOAK_SECONDS", "20"))
@@ -85,13 +85,14 @@ class ServiceSoak(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="kelvo-service-soak.")
         self.bus = os.path.join(self.folder, "bus")
         self.env = service_environment(self.bus)
+        self.tools = ToolsOnBus(BIN, self.env)
         self.daemons = []
         self.record = Record()
         self.random = random.Random(SEED)
-        self.sim("reset")
+        self.tools.sim("reset")
         for alias in ALIASES:
-            self.sim("add", alias)
-        self.assertEqual(self.kelvo(QUIET_ON, "ein"), 11)
+            self.tools.sim("add", alias)
+        self.assertEqual(self.tools.kelvo(QUIET_ON, "ein"), 11)
         self.record.asked["on"] += 1
 
     def tearDown(self):
@@ -100,21 +101,13 @@ class ServiceSoak(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     # --- the other processes on the bus ---
-    def sim(self, *args):
-        result = run_tool(BIN, "simpleio-sim", args, self.env)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout.decode("utf-8")
-
-    def kelvo(self, alias, word):
-        return run_tool(BIN, "kelvousb-c", [alias, word], self.env).returncode
-
     def pins(self):
         """Each box's pins 3 and 4 by alias, as the bus tool reads them."""
-        return {alias: self.sim("pins", str(index)).strip() for index, alias in enumerate(ALIASES)}
+        return {alias: self.tools.sim("pins", str(index)).strip() for index, alias in enumerate(ALIASES)}
 
     def journal_calls(self):
         calls = []
-        for line in self.sim("journal").splitlines():
+        for line in self.tools.sim("journal").splitlines():
             match = CALL.match(line)
             self.assertIsNotNone(match, "journal line not whole: %r" % line)
             calls.append((match.group(1), match.group(2)))
@@ -186,7 +179,7 @@ class ServiceSoak(unittest.TestCase):
         while time.monotonic() < until:
             wanted = chooser.choice(["on", "off"])
             record.ask(wanted)
-            code = self.kelvo(CONSOLE, "ein" if wanted == "on" else "aus")
+            code = self.tools.kelvo(CONSOLE, "ein" if wanted == "on" else "aus")
             with record.lock:
                 record.cli_runs += 1
                 if code != (11 if wanted == "on" else 10):

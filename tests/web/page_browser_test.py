@@ -22,7 +22,7 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
-from kelvousbd_process import Kelvousbd, empty_config, run_tool, service_environment  # noqa: E402
+from kelvousbd_process import Kelvousbd, ToolsOnBus, empty_config, service_environment  # noqa: E402
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -41,12 +41,13 @@ class PageTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="kelvousbd-page-")
         self.env = service_environment(os.path.join(self.dir, "bus"))
+        self.bus = ToolsOnBus(BIN, self.env)
         self.daemon = None
         self.driver = None
         self.addCleanup(shutil.rmtree, self.dir, True)
-        self.sim("reset")
-        self.sim("add", "Büro-KL3")
-        self.sim("add", "Lager")
+        self.bus.sim("reset")
+        self.bus.sim("add", "Büro-KL3")
+        self.bus.sim("add", "Lager")
         args = ["--config", empty_config(self.dir), "--listen", "127.0.0.1", "--port", "0", "--poll-ms", "200"]
         if self.token:
             path = os.path.join(self.dir, "token")
@@ -77,18 +78,6 @@ class PageTest(unittest.TestCase):
         driver = webdriver.Chrome(service=service, options=options)
         driver.set_page_load_timeout(20)
         return driver
-
-    # --- the other processes on the bus ---
-    def sim(self, *args):
-        result = run_tool(BIN, "simpleio-sim", args, self.env)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout.decode("utf-8")
-
-    def kelvo(self, *args):
-        return run_tool(BIN, "kelvousb-c", args, self.env).returncode
-
-    def pins(self, index):
-        return self.sim("pins", str(index)).strip()
 
     # --- the page ---
     def wait_until(self, condition, timeout=10.0, what="the condition"):
@@ -160,26 +149,26 @@ class PageWithoutToken(PageTest):
 
         # A click on EIN switches the box: the bus tool reads the pins.
         self.row("Büro-KL3").find_element(By.CSS_SELECTOR, "button.on").click()
-        self.wait_until(lambda: self.pins(0) == "1 0", what="box 0 switched on")
+        self.wait_until(lambda: self.bus.pins(0) == "1 0", what="box 0 switched on")
         self.wait_until(lambda: self.state_of("Büro-KL3") == "EIN", what="the page showing EIN")
-        self.assertEqual(self.pins(1), "0 0", "the other box untouched")
+        self.assertEqual(self.bus.pins(1), "0 0", "the other box untouched")
 
         # Another process switches; the page follows without a reload.
         marker = self.driver.execute_script("window.kelvoNoReload = 1; return window.kelvoNoReload;")
-        self.assertEqual(self.kelvo("Lager", "ein"), 11)
+        self.assertEqual(self.bus.kelvo("Lager", "ein"), 11)
         self.wait_until(lambda: self.state_of("Lager") == "EIN", what="the other process's switch shown")
-        self.assertEqual(self.kelvo("Büro-KL3", "aus"), 10)
+        self.assertEqual(self.bus.kelvo("Büro-KL3", "aus"), 10)
         self.wait_until(lambda: self.state_of("Büro-KL3") == "AUS", what="the switch-off shown")
         self.assertEqual(self.driver.execute_script("return window.kelvoNoReload;"), marker)
 
         # RESET: off at once, the countdown on the button, on again after 5 s.
         reset = self.row("Lager").find_element(By.CSS_SELECTOR, "button.reset")
         reset.click()
-        self.wait_until(lambda: self.pins(1) == "0 0", what="the reset's switch-off")
+        self.wait_until(lambda: self.bus.pins(1) == "0 0", what="the reset's switch-off")
         self.wait_until(lambda: reset.text in ("5", "4"), what="the countdown on RESET")
         self.shoot("countdown")
         self.wait_until(lambda: reset.text in ("2", "1"), timeout=6, what="the countdown going down")
-        self.wait_until(lambda: self.pins(1) == "1 0", timeout=8, what="the box on again")
+        self.wait_until(lambda: self.bus.pins(1) == "1 0", timeout=8, what="the box on again")
         self.wait_until(lambda: reset.text == "RESET" and self.state_of("Lager") == "EIN", timeout=5,
                         what="RESET and EIN shown again")
 
@@ -191,7 +180,7 @@ class PageWithoutToken(PageTest):
         field.send_keys("Keller")
         self.row("Lager").find_element(By.CSS_SELECTOR, ".alias-form button[type=submit]").click()
         self.wait_until(lambda: self.row("Keller") is not None, what="the new alias shown")
-        self.assertEqual(self.kelvo("Keller", "status"), 11)
+        self.assertEqual(self.bus.kelvo("Keller", "status"), 11)
 
         # By keyboard alone: Tab from alle EIN reaches the buttons in order, Enter presses one.
         self.driver.find_element(By.ID, "all-on").send_keys("")  # focus
@@ -207,14 +196,14 @@ class PageWithoutToken(PageTest):
         ActionChains(self.driver).send_keys(Keys.TAB).send_keys(Keys.TAB).perform()
         self.assertEqual(self.driver.switch_to.active_element.get_attribute("aria-label"), "EIN: Büro-KL3")
         ActionChains(self.driver).send_keys(Keys.ENTER).perform()
-        self.wait_until(lambda: self.pins(0) == "1 0", what="EIN pressed by Enter")
+        self.wait_until(lambda: self.bus.pins(0) == "1 0", what="EIN pressed by Enter")
         self.wait_until(lambda: self.state_of("Büro-KL3") == "EIN", what="EIN shown after Enter")
         self.assertEqual(self.driver.find_element(By.ID, "announce").get_attribute("aria-live"), "polite")
         self.assertIn("Büro-KL3: EIN", self.driver.find_element(By.ID, "announce").get_attribute("textContent"))
 
         # alle AUS, then the bus agrees.
         self.driver.find_element(By.ID, "all-off").click()
-        self.wait_until(lambda: self.pins(0) == "0 0" and self.pins(1) == "0 0", what="alle AUS")
+        self.wait_until(lambda: self.bus.pins(0) == "0 0" and self.bus.pins(1) == "0 0", what="alle AUS")
         self.wait_until(lambda: self.state_of("Keller") == "AUS", what="alle AUS shown")
         self.shoot("end")
         self.assert_nothing_left_the_service()
@@ -222,9 +211,9 @@ class PageWithoutToken(PageTest):
     def test_boxes_plugged_in_and_out_come_and_go(self):
         self.open_page()
         self.wait_until(lambda: self.row("Lager") is not None, what="the list")
-        self.sim("add", "Neu")
+        self.bus.sim("add", "Neu")
         self.wait_until(lambda: self.row("Neu") is not None, what="the new box listed")
-        self.sim("remove", "2")
+        self.bus.sim("remove", "2")
         self.wait_until(lambda: self.row("Neu") is None, timeout=10, what="the removed box gone")
         self.assert_nothing_left_the_service()
 
@@ -246,10 +235,10 @@ class PageWithToken(PageTest):
         self.wait_until(lambda: self.driver.find_element(By.ID, "connection").text == "Verbunden",
                         what="the event stream open")
         self.assertFalse(form.is_displayed())
-        self.assertEqual(self.kelvo("Lager", "ein"), 11)
+        self.assertEqual(self.bus.kelvo("Lager", "ein"), 11)
         self.wait_until(lambda: self.state_of("Lager") == "EIN", what="the switch seen on the stream")
         self.row("Büro-KL3").find_element(By.CSS_SELECTOR, "button.on").click()
-        self.wait_until(lambda: self.pins(0) == "1 0", what="EIN with the token")
+        self.wait_until(lambda: self.bus.pins(0) == "1 0", what="EIN with the token")
         cookies = {c["name"]: c for c in self.driver.get_cookies()}
         self.assertNotIn("kelvousbd_session", cookies, "the cookie is HttpOnly and limited to the stream's path")
         self.assertEqual(self.driver.execute_script("return sessionStorage.getItem('kelvousbd-token');"), TOKEN)

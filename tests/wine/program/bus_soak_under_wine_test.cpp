@@ -7,10 +7,10 @@
 
 #include <unistd.h>
 
-#include <iostream>
 
 #include "testing/temp_folder.h"
 #include "testing/wine/wine_process.h"
+#include "tests/soak/soak_checks.h"
 #include "tests/soak/soak_driver.h"
 
 namespace kelvo::soak {
@@ -36,14 +36,7 @@ TEST(BusSoakUnderWine, ConcurrentProcessesAndKillsLoseNoAcknowledgedChange) {
   plan.killMaxMs = 800;
   plan.seed = static_cast<std::uint32_t>(::getpid());
   const SoakFigures figures = RunSoak(launcher, busFile, plan);
-  std::cout << "seed " << plan.seed << "\n" << Describe(figures);
-  for (const std::string& violation : figures.violations) ADD_FAILURE() << violation;
-  EXPECT_GT(figures.kills, 0);
-  EXPECT_GT(figures.eepromWritesAcknowledged, 0);
-  EXPECT_GT(figures.boxesAdded, 0);
-  // Beside the bus only its lock and its journal may stay: a temporary file a
-  // killed writer left must be gone once the next change went through.
-  EXPECT_TRUE(figures.leftFiles.empty()) << "left beside the bus: " << ::testing::PrintToString(figures.leftFiles);
+  ExpectTheBusHeld(plan, figures);
   // Runs wine could not start prove nothing; they must stay the exception.
   for (const auto& [kind, counts] : figures.kinds) {
     EXPECT_LE(counts.notStarted * 10, counts.started) << kind;
