@@ -60,7 +60,8 @@ class CallScope {
   BusStore& store_;
 };
 
-// A store in memory for unit tests. Not thread-safe.
+// A store in memory: the bus tool's look at one box through the library
+// (the alias its table shows), and the unit tests. Not thread-safe.
 class MemoryBusStore final : public BusStore {
  public:
   SimBus bus;
