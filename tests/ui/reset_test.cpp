@@ -193,5 +193,34 @@ TEST_F(ResetOnVirtualTimeTest, TheWindowStaysUsableBetweenTicks) {
   EXPECT_EQ(Caption(), u"4");
 }
 
+// On every driver, with waits loose enough for a real clock: the count's
+// next step (due 1010 ms after the click, the one after it at 2010 ms)
+// comes while the help box is open.
+class ResetTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    AddBoxes({u"A"});
+    SetOn(0, true);
+    Open();
+  }
+};
+
+TEST_P(ResetTest, TheCountGoesOnWhileTheHelpBoxIsOpen) {
+  driver->Click("ButtonReset");
+  EXPECT_FALSE(IsOn(0));
+  std::u16string captionWhileOpen;
+  driver->WhileNextDialogIsOpen([&] {
+    driver->LetTimePass(1500);
+    captionWhileOpen = Text("ButtonReset");
+  });
+  driver->AnswerNextDialog(toolkit::ModalResult::kOk);
+  driver->ClickMenu("Help1");
+  EXPECT_EQ(captionWhileOpen, u"4");
+  EXPECT_EQ(driver->DialogTexts().size(), 1u);
+  EXPECT_FALSE(IsOn(0)) << "switched on only when the count ends";
+}
+
+INSTANTIATE_WINDOW_TESTS(ResetTest);
+
 }  // namespace
 }  // namespace kelvo::ui::testing

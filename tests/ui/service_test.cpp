@@ -253,6 +253,24 @@ TEST_P(ServiceTest, AfterAliasNamenADoubleClickShowsConfigAndHidesTheGroup) {
   EXPECT_FALSE(AliasGroupShown());
 }
 
+// Config on the second row's box (the first row's record is invalid).
+template <class Fixture>
+class Configuring : public Servicing<Fixture> {
+ protected:
+  void SetUp() override {
+    sim::AddBoxWithInvalidRecord(this->store.bus);
+    this->OpenWith({u"Büro-KL3"});
+    this->driver->PickRow("ListBox1", 1);
+    this->driver->DoubleClick("StatusBar1", false);
+    ASSERT_TRUE(this->ConfigShown());
+    this->io.ClearCalls();
+    clicked = this->NowMs();
+  }
+  std::uint64_t clicked = 0;
+};
+
+class ConfigTest : public Configuring<WindowTest> {};
+
 // Pins the 30 ms pause after the question and reads the question as the
 // model handed it over, answers it by key and frame: headless only.
 class ConfigOnVirtualTimeTest : public ServiceOnVirtualTimeTest {
@@ -304,10 +322,10 @@ TEST_F(ConfigOnVirtualTimeTest, YesWritesTheConfigurationIntoTheSelectedRowsBox)
   EXPECT_EQ(Scans(), 1u);
 }
 
-TEST_F(ConfigOnVirtualTimeTest, WorksOnARowWhoseRecordIsInvalid) {
-  screen.PickRow("ListBox1", 0);
-  screen.AnswerNextDialog(toolkit::ModalResult::kYes);
-  screen.ClickMenu("Config1");
+TEST_P(ConfigTest, WorksOnARowWhoseRecordIsInvalid) {
+  driver->PickRow("ListBox1", 0);
+  driver->AnswerNextDialog(toolkit::ModalResult::kYes);
+  driver->ClickMenu("Config1");
   EXPECT_TRUE(LoggedSince(clicked, u"Configuration von \"Port 0: ungültiger Alias\" erfolgreich"));
 }
 
@@ -343,23 +361,23 @@ TEST_F(ConfigOnVirtualTimeTest, AFailingSelectionLogsItsCode) {
   EXPECT_EQ(NewSleeps(), std::vector<std::uint32_t>{30});
 }
 
-TEST_F(ConfigOnVirtualTimeTest, AFailingConfigurationSaysBResultFalse) {
+TEST_P(ConfigTest, AFailingConfigurationSaysBResultFalse) {
   Chip(1).faults.insert({sim::Fault::Kind::kConfigure});
-  screen.AnswerNextDialog(toolkit::ModalResult::kYes);
-  screen.ClickMenu("Config1");
+  driver->AnswerNextDialog(toolkit::ModalResult::kYes);
+  driver->ClickMenu("Config1");
   EXPECT_TRUE(LoggedSince(clicked, u"Fehler beim konfigurieren, bResult = FALSE"));
   EXPECT_EQ(Scans(), 1u);
 }
 
-TEST_F(ConfigOnVirtualTimeTest, YesAfterARescanDuringTheQuestionConfiguresTheBoxThatWasChosen) {
-  screen.WhileNextDialogIsOpen([this](toolkit::headless::HeadlessBackend& s) {
+TEST_P(ConfigTest, YesAfterARescanDuringTheQuestionConfiguresTheBoxThatWasChosen) {
+  driver->WhileNextDialogIsOpen([this] {
     sim::AddBox(store.bus, u"Neu");
-    s.DeviceChange(toolkit::DeviceChangeKind::kArrived);
+    driver->DeviceChange(toolkit::DeviceChangeKind::kArrived);
     EXPECT_EQ(Rows().size(), 3u);
     EXPECT_EQ(CurrentRow(), 0);  // the rescan moved the row away from the chosen box
   });
-  screen.AnswerNextDialog(toolkit::ModalResult::kYes);
-  screen.ClickMenu("Config1");
+  driver->AnswerNextDialog(toolkit::ModalResult::kYes);
+  driver->ClickMenu("Config1");
   const Calls configured = CallsOf("ConfigureMCP2200");
   ASSERT_EQ(configured.size(), 1u);
   const auto configure = std::find(io.Calls().begin(), io.Calls().end(), configured[0]);
@@ -369,14 +387,14 @@ TEST_F(ConfigOnVirtualTimeTest, YesAfterARescanDuringTheQuestionConfiguresTheBox
   EXPECT_EQ(Scans(), 2u);  // the device change's and the one after the answer
 }
 
-TEST_F(ConfigOnVirtualTimeTest, YesAfterTheChosenBoxWentAwayWritesTheSelectionError) {
-  screen.WhileNextDialogIsOpen([this](toolkit::headless::HeadlessBackend& s) {
+TEST_P(ConfigTest, YesAfterTheChosenBoxWentAwayWritesTheSelectionError) {
+  driver->WhileNextDialogIsOpen([this] {
     store.bus.chips.erase(store.bus.chips.begin() + 1);
-    s.DeviceChange(toolkit::DeviceChangeKind::kRemoved);
+    driver->DeviceChange(toolkit::DeviceChangeKind::kRemoved);
     EXPECT_EQ(Rows().size(), 1u);
   });
-  screen.AnswerNextDialog(toolkit::ModalResult::kYes);
-  screen.ClickMenu("Config1");
+  driver->AnswerNextDialog(toolkit::ModalResult::kYes);
+  driver->ClickMenu("Config1");
   EXPECT_TRUE(CallsOf("ConfigureMCP2200").empty());
   EXPECT_TRUE(LoggedSince(clicked, u"Fehler beim konfigurieren, iResult = -1"));
 }
@@ -402,6 +420,7 @@ TEST_F(ServiceOnVirtualTimeTest, ConfigWithoutARowDoesNothingAtAll) {
 }
 
 INSTANTIATE_WINDOW_TESTS(ServiceTest);
+INSTANTIATE_WINDOW_TESTS(ConfigTest);
 
 }  // namespace
 }  // namespace kelvo::ui::testing
