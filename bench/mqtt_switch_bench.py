@@ -12,22 +12,17 @@ after it, in whole ms). Aim: at most 20 ms beyond the library calls at p99.
 import os
 import re
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing", "python"))
+from kelvousbd_process import ToolsOnBus, end_group, free_port, service_environment, start_in_group  # noqa: E402
+
 USER, PASSWORD, BASE = "bench", "bench-password", "kelvousb/bench"
 NODELAY_BROKER = os.environ.get("KELVO_BENCH_BROKER_NODELAY", "0") == "1"
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def percentile(values, share):
@@ -56,18 +51,15 @@ def main():
     bin_dir = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 200
     folder = tempfile.mkdtemp(prefix="kelvo-mqtt-bench-")
-    env = dict(os.environ, SIMPLEIO_SIM_BUS=os.path.join(folder, "bus"))
-    env.pop("NOTIFY_SOCKET", None)
+    env = service_environment(os.path.join(folder, "bus"))
     processes = []
 
     def spawn(args, **kw):
-        process = subprocess.Popen(args, env=env, cwd=folder, start_new_session=True, **kw)
+        process = start_in_group(args, env=env, cwd=folder, **kw)
         processes.append(process)
         return process
 
-    def sim(*args):
-        return subprocess.run([os.path.join(bin_dir, "simpleio-sim")] + list(args), env=env, check=True,
-                              capture_output=True, timeout=30).stdout.decode()
+    sim = ToolsOnBus(bin_dir, env).sim
 
     try:
         port = free_port()
@@ -147,13 +139,7 @@ def main():
             raise SystemExit("kelvousbd ended during the run")
     finally:
         for process in reversed(processes):
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait(5)
+            end_group(process)
         shutil.rmtree(folder, ignore_errors=True)
 
 

@@ -12,8 +12,10 @@ A test or benchmark puts this file's folder on sys.path before it imports it:
 """
 import atexit
 import os
+import random
 import re
 import signal
+import socket
 import subprocess
 import threading
 import time
@@ -23,6 +25,21 @@ LISTENING = re.compile(r"^listening on https?://[^ ]+:(\d+)")
 
 _running = []
 _running_lock = threading.Lock()
+
+
+def free_port():
+    """A free loopback port below the kernel's ephemeral range, at random, so
+    that a port another test has just let go of is not handed to this one
+    (for a broker, which cannot be told to pick its own)."""
+    for _ in range(100):
+        port = random.randint(20000, 32000)
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+                return port
+            except OSError:
+                continue
+    raise AssertionError("no free port")
 
 
 def start_in_group(args, **popen_arguments):

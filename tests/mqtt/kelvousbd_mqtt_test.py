@@ -26,7 +26,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
-from kelvousbd_process import (Kelvousbd, ToolsOnBus, empty_config, end_group,  # noqa: E402
+from kelvousbd_process import (Kelvousbd, ToolsOnBus, empty_config, end_group, free_port,  # noqa: E402
                                service_environment, start_in_group)
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
@@ -35,20 +35,6 @@ USER = "kelvo"
 # Random per run, so that a client of another test that finds this broker is refused.
 PASSWORD = "pw-%d" % random.getrandbits(63)
 BASE = "kelvousb/test"
-
-
-def free_port():
-    """A free loopback port below the kernel's ephemeral range, at random, so
-    that a port another test has just let go of is not handed to this one."""
-    for _ in range(100):
-        port = random.randint(20000, 32000)
-        with socket.socket() as probe:
-            try:
-                probe.bind(("127.0.0.1", port))
-                return port
-            except OSError:
-                continue
-    raise AssertionError("no free port")
 
 
 class Broker:
