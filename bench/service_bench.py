@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Speed of kelvousbd against 8 simulated boxes, in one run:
   put      PUT /api/v1/boxes/{alias}/state over one kept-alive connection,
-           against the library calls it makes. The journal names those calls,
-           but its times are whole milliseconds, too coarse for a budget of
-           1 ms; so each PUT's calls, read from the journal, are made once more
-           through the built library loaded into this process (ctypes) and
-           timed in nanoseconds. The service's added time is a PUT's latency
-           minus that span, p50 and p99; as a check without the replay, the
-           mean latency less the mean span in the journal's milliseconds;
+           against the library calls it makes. The service times those calls
+           itself, on its device thread with a steady clock, and says so in
+           each answer's Server-Timing header (lib: its library calls, app:
+           from its first bytes read to its answer ready); the service's added
+           time is each PUT's latency at this client less its own lib, p50 and
+           p99. As checks: the same PUT's calls, read from the journal, made
+           once more through the built library loaded into this process
+           (ctypes, timed in ns), and the mean latency less the mean span in
+           the journal's whole milliseconds;
   healthz  GET /healthz on the same connection: what the HTTP round trip
            itself costs (this client, the server's threads, no library call);
   list     GET /api/v1/boxes per second, one connection and four;
@@ -27,6 +29,8 @@ import os
 import random
 import re
 import shutil
+import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -36,10 +40,10 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing", "python"))
-from kelvousbd_process import Kelvousbd, empty_config, service_environment  # noqa: E402
+from kelvousbd_process import LISTENING, empty_config, end_group, service_environment, start_in_group  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else sys.exit(__doc__)
-PUTS = int(sys.argv[2]) if len(sys.argv) > 2 else 400
+PUTS = int(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[1] != "--read-events" else 400
 BIN = os.path.join(BUILD, "bin")
 BOXES = ["Box%d" % i for i in range(8)]
 OTHER_PROCESS_RUNS = 10
@@ -52,18 +56,36 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
-def start_service(env, folder, poll_ms):
-    """kelvousbd on a free loopback port, listening; its settings file in `folder`."""
-    args = ["--config", empty_config(folder), "--port", "0", "--listen", "127.0.0.1", "--no-token"]
-    if poll_ms is not None:
-        args += ["--poll-ms", str(poll_ms)]
-    daemon = Kelvousbd(os.path.join(BIN, "kelvousbd"), args, env)
-    try:
-        daemon.wait_listening(15)
-    except AssertionError as failure:
-        daemon.kill()
-        sys.exit(str(failure))
-    return daemon
+class Service:
+    """kelvousbd on a free loopback port, listening. Its log goes to a file,
+    not to a pipe read by a thread here, which would compete with the timed
+    client for the interpreter."""
+
+    def __init__(self, env, folder, poll_ms):
+        args = [os.path.join(BIN, "kelvousbd"), "--config", empty_config(folder), "--port", "0",
+                "--listen", "127.0.0.1", "--no-token"]
+        if poll_ms is not None:
+            args += ["--poll-ms", str(poll_ms)]
+        self.log_path = os.path.join(folder, "kelvousbd-%d.log" % len(os.listdir(folder)))
+        with open(self.log_path, "wb") as log:
+            self.process = start_in_group(args, env=env, stdout=subprocess.DEVNULL, stderr=log)
+        self.port = None
+        deadline = time.monotonic() + 15
+        while self.port is None and time.monotonic() < deadline and self.process.poll() is None:
+            with open(self.log_path, encoding="utf-8", errors="replace") as log:
+                found = [LISTENING.match(line) for line in log]
+            found = [match for match in found if match]
+            if found:
+                self.port = int(found[0].group(1))
+            else:
+                time.sleep(0.01)
+        if self.port is None:
+            self.end()
+            with open(self.log_path, encoding="utf-8", errors="replace") as log:
+                sys.exit("kelvousbd did not listen within 15 s:\n" + log.read())
+
+    def end(self):
+        end_group(self.process, signal.SIGTERM, 10)
 
 
 class Journal:
@@ -120,59 +142,75 @@ class Library:
         return span, differing
 
 
-class EventClient:
-    """A client of /api/v1/events; every event kept with its arrival (Unix ns)."""
+def read_events(port, path):
+    """The event stream's reader, run as a process of its own (so that it
+    never competes with the timed client for the interpreter): one line per
+    event, its arrival (Unix ns), its name and its data."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=600)
+    connection.request("GET", "/api/v1/events", headers={"Accept": "text/event-stream"})
+    response = connection.getresponse()
+    name, data = "message", []
+    with open(path, "w", encoding="utf-8") as out:
+        for raw in response.fp:
+            now = time.time_ns()
+            line = raw.decode("utf-8").rstrip("\r\n")
+            if line == "":
+                if data:
+                    out.write("%d %s %s\n" % (now, name, json.dumps(json.loads("\n".join(data)))))
+                    out.flush()
+                name, data = "message", []
+            elif line.startswith("event:"):
+                name = line[6:].strip()
+            elif line.startswith("data:"):
+                data.append(line[5:].lstrip(" "))
 
-    def __init__(self, port):
-        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-        self.connection.request("GET", "/api/v1/events", headers={"Accept": "text/event-stream"})
-        self.response = self.connection.getresponse()
+
+class EventClient:
+    """A client of /api/v1/events in a process of its own; its events read
+    back from the file it writes."""
+
+    def __init__(self, port, folder):
+        self.path = os.path.join(folder, "events-%d" % port)
+        open(self.path, "w").close()
+        self.process = start_in_group([sys.executable, os.path.abspath(__file__), "--read-events", str(port),
+                                       self.path])
+        self.offset = 0
         self.events = []
-        self.arrived = threading.Condition()
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
+        if self._wait(lambda: any(name == "boxes" for _, name, _ in self.events), 15) is None:
+            self.close()
+            sys.exit("the event stream sent no list of boxes within 15 s")
 
     def _read(self):
-        name, data = "message", []
-        try:
-            for raw in self.response.fp:
-                now = time.time_ns()
-                line = raw.decode("utf-8").rstrip("\r\n")
-                if line == "":
-                    if data:
-                        with self.arrived:
-                            self.events.append((now, name, json.loads("\n".join(data))))
-                            self.arrived.notify_all()
-                    name, data = "message", []
-                elif line.startswith("event:"):
-                    name = line[6:].strip()
-                elif line.startswith("data:"):
-                    data.append(line[5:].lstrip(" "))
-        except (OSError, ValueError):
-            pass
+        with open(self.path, "rb") as f:
+            f.seek(self.offset)
+            text = f.read()
+        whole = text[:text.rfind(b"\n") + 1]
+        self.offset += len(whole)
+        for line in whole.decode("utf-8").splitlines():
+            arrival, name, data = line.split(" ", 2)
+            self.events.append((int(arrival), name, json.loads(data)))
+
+    def _wait(self, found, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            self._read()
+            result = found()
+            if result or time.monotonic() > deadline:
+                return result or None
+            time.sleep(0.001)
 
     def wait_for_state(self, alias, state, after_ns, timeout=10.0):
         """The arrival (Unix ns) of the first `state` event of `alias` after `after_ns`."""
-        deadline = time.monotonic() + timeout
-        with self.arrived:
-            while True:
-                for arrival, name, box in self.events:
-                    if (arrival >= after_ns and name == "state" and box.get("alias") == alias
-                            and box.get("state") == state):
-                        return arrival
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                self.arrived.wait(left)
+        def first():
+            for arrival, name, box in self.events:
+                if (arrival >= after_ns and name == "state" and box.get("alias") == alias
+                        and box.get("state") == state):
+                    return arrival
+            return None
+        return self._wait(first, timeout)
 
     def close(self):
-        sock = self.connection.sock
-        if sock is not None:
-            try:
-                sock.shutdown(2)
-            except OSError:
-                pass
-        self.connection.close()
+        end_group(self.process, signal.SIGTERM, 10)
 
 
 def request(connection, method, path, body=None):
@@ -186,6 +224,74 @@ def request(connection, method, path, body=None):
     payload = response.read()
     elapsed = time.perf_counter_ns() - start
     return response.status, payload, elapsed
+
+
+TIMING = re.compile(rb"\r\nServer-Timing: lib;dur=(\d+\.\d+), app;dur=(\d+\.\d+)\r\n", re.I)
+LENGTH = re.compile(rb"\r\nContent-Length: (\d+)\r\n", re.I)
+
+
+class LeanConnection:
+    """One kept-alive connection that sends a request's bytes made beforehand
+    and reads the answer with as little work as Python allows (the head cut
+    once, the body by its length), so that this client's own share of a
+    latency stays small and about the same for every request."""
+
+    def __init__(self, port):
+        self.port = port
+        self._connect()
+
+    def _connect(self):
+        self.sock = socket.create_connection(("127.0.0.1", self.port), timeout=30)
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.pending = b""
+
+    @staticmethod
+    def prepare(method, path, body=None):
+        head = "%s %s HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json\r\n" % (method, path)
+        if body is None:
+            return (head + "\r\n").encode("ascii")
+        payload = json.dumps(body).encode("utf-8")
+        head += "Content-Type: application/json\r\nContent-Length: %d\r\n\r\n" % len(payload)
+        return head.encode("ascii") + payload
+
+    def exchange(self, data):
+        """(status, head, body, ns from sending to the whole answer read)."""
+        start = time.perf_counter_ns()
+        self.sock.sendall(data)
+        buffer = self.pending
+        while b"\r\n\r\n" not in buffer:
+            buffer += self._receive()
+        head, _, rest = buffer.partition(b"\r\n\r\n")
+        head += b"\r\n"
+        length = LENGTH.search(head)
+        length = int(length.group(1)) if length else 0
+        while len(rest) < length:
+            rest += self._receive()
+        elapsed = time.perf_counter_ns() - start
+        self.pending = rest[length:]
+        if re.search(rb"\r\nConnection: close\r\n", head, re.I):
+            # The service ends a connection after 100 requests: the next
+            # request goes over a new one, connected outside its time.
+            self.sock.close()
+            self._connect()
+        return int(head[9:12]), head, rest[:length], elapsed
+
+    def _receive(self):
+        data = self.sock.recv(65536)
+        if not data:
+            sys.exit("the service closed the connection")
+        return data
+
+    def close(self):
+        self.sock.close()
+
+
+def server_timing(head):
+    """The answer's Server-Timing lib and app, in ns."""
+    match = TIMING.search(head)
+    if match is None:
+        sys.exit("no Server-Timing of the form lib;dur=MS, app;dur=MS in: %r" % head)
+    return round(float(match.group(1)) * 1e6), round(float(match.group(2)) * 1e6)
 
 
 def state_path(alias):
@@ -212,19 +318,21 @@ def the_puts_own_calls(calls):
 
 
 def bench_puts(daemon, journal, library, events):
-    connection = http.client.HTTPConnection("127.0.0.1", daemon.port, timeout=30)
+    connection = LeanConnection(daemon.port)
     latencies, spans, added, event_delays, calls_per_put, differing = [], [], [], [], [], 0
-    journal_spans = []
+    journal_spans, own_lib, own_app, own_added, outside = [], [], [], [], []
     states = {alias: "off" for alias in BOXES}
+    listing = LeanConnection.prepare("GET", "/api/v1/boxes")
     for _ in range(20):  # warm-up: connection, caches, the daemon's threads
-        request(connection, "GET", "/api/v1/boxes")
+        connection.exchange(listing)
     for i in range(PUTS):
         alias = BOXES[i % len(BOXES)]
         wanted = "on" if states[alias] == "off" else "off"
         time.sleep(0.02)  # the poll after the last command is over
         journal.skip()
         sent_ns = time.time_ns()
-        status, payload, elapsed = request(connection, "PUT", state_path(alias), {"state": wanted})
+        put = LeanConnection.prepare("PUT", state_path(alias), {"state": wanted})
+        status, head, payload, elapsed = connection.exchange(put)
         if status != 200 or json.loads(payload).get("state") != wanted:
             sys.exit("PUT %s %s: %d %r" % (alias, wanted, status, payload[:200]))
         states[alias] = wanted
@@ -235,6 +343,11 @@ def bench_puts(daemon, journal, library, events):
         differing += len(wrong)
         journal.skip()  # the replay's own lines
         latencies.append(elapsed)
+        lib, app = server_timing(head)
+        own_lib.append(lib)
+        own_app.append(app)
+        own_added.append(elapsed - lib)
+        outside.append(elapsed - app)
         spans.append(span)
         added.append(elapsed - span)
         calls_per_put.append(len(own))
@@ -243,14 +356,17 @@ def bench_puts(daemon, journal, library, events):
             event_delays.append(arrival / 1e6 - pin_write_ms(journal, own))
     connection.close()
     return dict(latencies=latencies, spans=spans, added=added, event_delays=event_delays,
-                calls=calls_per_put, differing=differing, journal_spans=journal_spans)
+                calls=calls_per_put, differing=differing, journal_spans=journal_spans,
+                lib=own_lib, app=own_app, own_added=own_added, outside=outside,
+                inside=[a - l for a, l in zip(own_app, own_lib)])
 
 
 def bench_healthz(daemon, count=400):
-    connection = http.client.HTTPConnection("127.0.0.1", daemon.port, timeout=30)
+    connection = LeanConnection(daemon.port)
+    health = LeanConnection.prepare("GET", "/healthz")
     times = []
     for _ in range(count):
-        status, _, elapsed = request(connection, "GET", "/healthz")
+        status, _, _, elapsed = connection.exchange(health)
         if status != 200:
             sys.exit("GET /healthz: %d" % status)
         times.append(elapsed)
@@ -317,6 +433,7 @@ def us(ns):
 
 
 def main():
+    load_at_start = os.getloadavg()[0]
     folder = tempfile.mkdtemp(prefix="kelvo-service-bench.")
     bus = os.path.join(folder, "bus")
     env = service_environment(bus)
@@ -331,9 +448,9 @@ def main():
         library = Library()
 
         # A poll interval longer than the run: the only library calls are the PUTs' own.
-        daemon = start_service(env, folder, 600000)
+        daemon = Service(env, folder, 600000)
         daemons.append(daemon)
-        events = EventClient(daemon.port)
+        events = EventClient(daemon.port, folder)
         clients.append(events)
         put = bench_puts(daemon, journal, library, events)
         healthz = bench_healthz(daemon)
@@ -343,9 +460,9 @@ def main():
         daemon.end()
 
         # As installed: the default poll of 2 s sees another process's switch.
-        daemon = start_service(env, folder, None)
+        daemon = Service(env, folder, None)
         daemons.append(daemon)
-        events = EventClient(daemon.port)
+        events = EventClient(daemon.port, folder)
         clients.append(events)
         other, unseen = bench_other_process(daemon, env, journal, events, OTHER_PROCESS_RUNS)
         events.close()
@@ -357,14 +474,19 @@ def main():
             daemon.end()
         shutil.rmtree(folder, ignore_errors=True)
 
-    print("kelvousbd, 8 simulated boxes, %d PUTs (%s)" % (PUTS, BUILD))
-    print("PUT /api/v1/boxes/{alias}/state latency      p50 %s  p99 %s" %
-          (us(percentile(put["latencies"], 0.5)), us(percentile(put["latencies"], 0.99))))
-    print("  its library calls (%d per PUT), replayed   p50 %s  p99 %s  (journal span p50 %d ms, max %d ms)" %
+    print("kelvousbd, 8 simulated boxes, %d PUTs (%s); load average %.1f at the start, %.1f at the end" %
+          (PUTS, BUILD, load_at_start, os.getloadavg()[0]))
+    def p50_p99(name):
+        return "p50 %s  p99 %s" % (us(percentile(put[name], 0.5)), us(percentile(put[name], 0.99)))
+    print("PUT /api/v1/boxes/{alias}/state latency      " + p50_p99("latencies"))
+    print("  its library calls, as the service timed them (Server-Timing lib)  " + p50_p99("lib"))
+    print("  the service's added time (latency less its lib)                  " + p50_p99("own_added"))
+    print("    of it inside the service (app less lib)                        " + p50_p99("inside"))
+    print("    of it outside (latency less app: sockets, this client)         " + p50_p99("outside"))
+    print("  check: its %d calls replayed here           p50 %s  p99 %s  (journal span p50 %d ms, max %d ms)" %
           (statistics.median(put["calls"]), us(percentile(put["spans"], 0.5)),
            us(percentile(put["spans"], 0.99)), percentile(put["journal_spans"], 0.5), max(put["journal_spans"])))
-    print("  the service's added time                  p50 %s  p99 %s" %
-          (us(percentile(put["added"], 0.5)), us(percentile(put["added"], 0.99))))
+    print("  check: latency less the replayed span       " + p50_p99("added"))
     # Whole milliseconds cut both ends of a span alike, so their mean is still the span's.
     print("  mean latency less mean journal span       %s" %
           us(statistics.mean(put["latencies"]) - 1e6 * statistics.mean(put["journal_spans"])))
@@ -385,4 +507,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:2] == ["--read-events"]:
+        read_events(int(sys.argv[2]), sys.argv[3])
+    else:
+        main()

@@ -3,6 +3,7 @@
 // from any thread: the library calls themselves run on the one device
 // thread, and a call here waits for its result. Actions read the state back
 // from the pins afterwards; nothing here echoes a request as a result.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ struct Outcome {
   Failure failure = Failure::kNone;
   std::vector<BoxStatus> boxes;  // the boxes after the action, or the ones a failure names
   std::string detail;            // a failure's particulars, for the message (UTF-8)
+  // The time the action's own library calls took on the device thread, in
+  // ns: 0 for what is answered from the last reading (List, Find). A reset's
+  // switch-on is the service's timer's, not the request's: not counted.
+  std::uint64_t libraryNs = 0;
 };
 
 class BoxControl {

@@ -25,7 +25,12 @@ std::int64_t SystemNowMs() {
 
 BoxService::BoxService(SimpleIo& io, DeviceChangeSource* changes, DeviceIdentitySource* identity,
                        Clock& clock, BoxServiceOptions options)
-    : io_(io), changes_(changes), identity_(identity), clock_(clock), options_(std::move(options)) {
+    : io_(io),
+      changes_(changes),
+      identity_(identity),
+      clock_(clock),
+      options_(std::move(options)),
+      library_(io_, identity_, options_.steadyNowNs) {
   if (!options_.wallNowMs) options_.wallNowMs = SystemNowMs;
 }
 
@@ -70,13 +75,36 @@ bool BoxService::Post(Task task) {
 }
 
 Outcome BoxService::RunOnDevice(std::function<Outcome(BoxWorker&)> work) {
-  auto promise = std::make_shared<std::promise<Outcome>>();
-  std::future<Outcome> result = promise->get_future();
-  const bool posted = Post([promise, work = std::move(work)](BoxWorker& worker) {
-    promise->set_value(work(worker));
-  });
-  if (!posted) return Outcome{Failure::kStopping, {}, {}};
+  Task task{std::move(work), {}};
+  std::future<Outcome> result = task.answer.get_future();
+  if (!Post(std::move(task))) return Outcome{Failure::kStopping, {}, {}};
   return result.get();
+}
+
+// One request on the device thread. Its answer goes back first, with the
+// list already showing what it did (a client that lists the boxes right
+// after the answer sees its own change); the listeners (the event streams,
+// MQTT, the log) hear of its events after that, so that none of them
+// stands between a command and its answer.
+void BoxService::Serve(Task& task, BoxWorker& worker) {
+  holdingEvents_ = true;
+  const std::uint64_t spentBefore = library_.SpentNs();
+  Outcome outcome = task.work(worker);
+  outcome.libraryNs = library_.SpentNs() - spentBefore;
+  PublishBoxes(worker.Boxes());
+  holdingEvents_ = false;
+  task.answer.set_value(std::move(outcome));
+  std::vector<BoxEvent> events;
+  events.swap(heldEvents_);
+  for (const BoxEvent& event : events) Deliver(event);
+}
+
+void BoxService::HoldOrDeliver(const BoxEvent& event) {
+  if (holdingEvents_) {
+    heldEvents_.push_back(event);
+  } else {
+    Deliver(event);
+  }
 }
 
 // A library that wakes on every write to its boxes (the simulated bus does)
@@ -97,8 +125,8 @@ void BoxService::TakeOwnWakeUps(BoxWorker& worker) {
 
 // The device thread. Everything that touches the library happens here.
 void BoxService::Run() {
-  BoxWorker worker(io_, identity_, clock_, options_.wallNowMs, options_.pollMs,
-                   [this](const BoxEvent& event) { Deliver(event); });
+  BoxWorker worker(library_, library_.Identity(), clock_, options_.wallNowMs, options_.pollMs,
+                   [this](const BoxEvent& event) { HoldOrDeliver(event); });
   worker.Start();
   PublishBoxes(worker.Boxes());
   for (;;) {
@@ -109,10 +137,7 @@ void BoxService::Run() {
       tasks.swap(queue_);
       stopping = stopping_;
     }
-    for (Task& task : tasks) {
-      task(worker);
-      PublishBoxes(worker.Boxes());
-    }
+    for (Task& task : tasks) Serve(task, worker);
     if (!tasks.empty()) TakeOwnWakeUps(worker);
     if (stopping) break;
     worker.RunDue();
@@ -139,7 +164,7 @@ void BoxService::Run() {
     std::lock_guard lock(queueMutex_);
     late.swap(queue_);
   }
-  for (Task& task : late) task(worker);
+  for (Task& task : late) Serve(task, worker);
 }
 
 // Sleeps until `untilMs` on the service's clock, a request, a device change
@@ -195,7 +220,9 @@ Outcome BoxService::Reset(const BoxRef& ref, bool waitForOn) {
     return worker.BeginReset(ref, [ended](const Outcome& outcome) { ended->set_value(outcome); });
   });
   if (begun.failure != Failure::kNone) return begun;
-  return end.get();
+  Outcome endedOn = end.get();
+  endedOn.libraryNs = begun.libraryNs;
+  return endedOn;
 }
 
 Outcome BoxService::SwitchAll(SwitchDirection direction) {

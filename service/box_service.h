@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "device/simple_io.h"
 #include "service/box_control.h"
 #include "service/box_worker.h"
+#include "service/timed_library.h"
 
 namespace kelvo::service {
 
@@ -28,6 +30,7 @@ struct BoxServiceOptions {
   std::function<void()> heartbeat;
   std::uint32_t heartbeatMs = 1000;
   std::function<std::int64_t()> wallNowMs;  // Unix time in ms; the system's when empty
+  SteadyNanoseconds steadyNowNs;            // times the library calls; the system's steady clock when empty
 };
 
 class BoxService final : public BoxControl {
@@ -54,11 +57,16 @@ class BoxService final : public BoxControl {
   void RemoveListener(BoxListener* listener) override;
 
  private:
-  using Task = std::function<void(BoxWorker&)>;
+  struct Task {
+    std::function<Outcome(BoxWorker&)> work;
+    std::promise<Outcome> answer;
+  };
   // Runs `work` on the device thread and waits for its outcome.
   Outcome RunOnDevice(std::function<Outcome(BoxWorker&)> work);
   bool Post(Task task);
   void Run();
+  void Serve(Task& task, BoxWorker& worker);
+  void HoldOrDeliver(const BoxEvent& event);
   void WaitForWork(std::uint64_t untilMs);
   void TakeOwnWakeUps(BoxWorker& worker);
   void Wake();
@@ -70,6 +78,7 @@ class BoxService final : public BoxControl {
   DeviceIdentitySource* identity_;
   Clock& clock_;
   BoxServiceOptions options_;
+  TimedLibrary library_;  // io_ and identity_ as the device thread calls them
   int wakeFd_ = -1;
   std::thread thread_;
 
@@ -79,6 +88,11 @@ class BoxService final : public BoxControl {
 
   std::mutex boxesMutex_;
   std::vector<BoxStatus> boxes_;  // as the device thread last saw them
+
+  // Device thread only: while a request is served, its events wait here
+  // until its answer is handed back.
+  bool holdingEvents_ = false;
+  std::vector<BoxEvent> heldEvents_;
 
   std::mutex listenersMutex_;
   std::vector<BoxListener*> listeners_;

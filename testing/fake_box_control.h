@@ -8,9 +8,12 @@
 // listeners when the test announces them, as the device thread would. Every
 // member may be called from any thread.
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -68,6 +71,12 @@ class FakeBoxControl final : public service::BoxControl {
     std::lock_guard lock(mutex_);
     forced_ = failure;
     forcedDetail_ = std::move(detail);
+  }
+  // Every later action that acts spends this long in its library calls:
+  // it waits that long and reports it as its library time.
+  void SpendInLibrary(std::chrono::microseconds spent) {
+    std::lock_guard lock(mutex_);
+    libraryTime_ = spent;
   }
   // The pins of the box with this id or alias never change.
   void Stick(std::string idOrAlias) {
@@ -132,7 +141,7 @@ class FakeBoxControl final : public service::BoxControl {
     calls_.push_back(std::string("SwitchAll ") + (direction == SwitchDirection::kOn ? "on" : "off"));
     if (Outcome forced = TakeForced({}); forced.failure != Failure::kNone) return forced;
     for (BoxStatus& box : boxes_) SetState(box, StateOf(direction));
-    return Outcome{Failure::kNone, boxes_, {}};
+    return Spent(Outcome{Failure::kNone, boxes_, {}});
   }
   // Takes what a box's record can hold: at most 20 characters, none above U+00FF.
   Outcome SetAlias(const service::BoxRef& ref, std::u16string_view alias) override {
@@ -205,7 +214,12 @@ class FakeBoxControl final : public service::BoxControl {
     } else {
       change(box);
     }
-    return Outcome{Failure::kNone, {box}, {}};
+    return Spent(Outcome{Failure::kNone, {box}, {}});
+  }
+  Outcome Spent(Outcome outcome) const {
+    std::this_thread::sleep_for(libraryTime_);
+    outcome.libraryNs = static_cast<std::uint64_t>(std::chrono::nanoseconds(libraryTime_).count());
+    return outcome;
   }
   void SetState(BoxStatus& box, service::PowerState state) {
     for (const std::string& name : stuck_) {
@@ -221,6 +235,7 @@ class FakeBoxControl final : public service::BoxControl {
   std::vector<std::string> calls_;
   std::vector<std::string> stuck_;
   std::function<void()> whileSwitching_;
+  std::chrono::microseconds libraryTime_{0};
   Failure forced_ = Failure::kNone;
   std::string forcedDetail_;
 };

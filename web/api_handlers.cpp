@@ -6,6 +6,7 @@
 #include "web/box_json.h"
 #include "web/embedded_assets.h"
 #include "web/media_types.h"
+#include "web/request_notes.h"
 #include "web/state_body.h"
 
 namespace kelvo::web {
@@ -41,6 +42,12 @@ std::string Summary(const std::vector<BoxStatus>& boxes) {
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// `outcome`, its library time added to the request's.
+Outcome Noted(Outcome outcome) {
+  ThisThreadsRequest().libraryNs += outcome.libraryNs;
+  return outcome;
+}
 
 // Refuses, with 406, a request whose Accept rules out JSON.
 bool AcceptsJson(const httplib::Request& req, httplib::Response& res) {
@@ -217,7 +224,7 @@ void ApiHandlers::PutState(const Route& route, const RequestTarget& target, cons
   }
   const std::optional<BoxRef> ref = RefOf(route, target, res);
   if (!ref) return;
-  const Outcome outcome = boxes_.Switch(*ref, *direction);
+  const Outcome outcome = Noted(boxes_.Switch(*ref, *direction));
   if (AnsweredFailure(outcome, "box " + Quoted(route.name), &log_, req, res)) return;
   AnswerState(res, *form, outcome.boxes.front(), Quoted(route.name));
   LogAction(log_, req, std::to_string(res.status) + " " + Summary(outcome.boxes));
@@ -234,7 +241,7 @@ void ApiHandlers::Reset(const Route& route, const RequestTarget& target, const h
   const bool waitForOn = wait && (*wait == "true" || *wait == "1");
   const std::optional<BoxRef> ref = RefOf(route, target, res);
   if (!ref) return;
-  const Outcome outcome = boxes_.Reset(*ref, waitForOn);
+  const Outcome outcome = Noted(boxes_.Reset(*ref, waitForOn));
   if (AnsweredFailure(outcome, "box " + Quoted(route.name), &log_, req, res)) return;
   AnswerJson(res, waitForOn ? 200 : 202, BoxJson(outcome.boxes.front()));
   LogAction(log_, req, std::to_string(res.status) + " " + Summary(outcome.boxes));
@@ -256,7 +263,7 @@ void ApiHandlers::Alias(const Route& route, const RequestTarget& target, const h
   const std::optional<BoxRef> ref = RefOf(route, target, res);
   if (!ref) return;
   const std::string alias = body["alias"].get<std::string>();
-  const Outcome outcome = boxes_.SetAlias(*ref, Utf8ToUtf16(alias));
+  const Outcome outcome = Noted(boxes_.SetAlias(*ref, Utf8ToUtf16(alias)));
   if (AnsweredFailure(outcome, "box " + Quoted(route.name), &log_, req, res)) return;
   AnswerJson(res, 200, BoxJson(outcome.boxes.front()));
   LogAction(log_, req, "200 alias " + Quoted(alias) + ", " + Summary(outcome.boxes));
@@ -264,7 +271,7 @@ void ApiHandlers::Alias(const Route& route, const RequestTarget& target, const h
 
 void ApiHandlers::All(SwitchDirection direction, const httplib::Request& req, httplib::Response& res) {
   if (!AcceptsJson(req, res)) return;
-  const Outcome outcome = boxes_.SwitchAll(direction);
+  const Outcome outcome = Noted(boxes_.SwitchAll(direction));
   if (outcome.failure != Failure::kNone) {
     const Problem problem = ProblemOf(outcome, "every box");
     Answer(res, problem);

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "web/request_notes.h"
+
 namespace kelvo::web {
 namespace {
 
@@ -156,6 +158,7 @@ template <typename Running, typename Process>
 void ServeConnection(BudgetStream& stream, int sock, int keepAliveMs, std::size_t count, std::size_t budget,
                      Running running, Process process) {
   while (count > 0 && NextRequestComes(stream, sock, keepAliveMs, running)) {
+    BeginRequestNotes();
     stream.Refill(budget);
     bool closed = false;
     if (!process(stream, count == 1, closed) || closed || stream.Exhausted()) return;

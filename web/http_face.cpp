@@ -20,8 +20,10 @@
 #include "web/bounded_server.h"
 #include "web/event_hub.h"
 #include "web/host_check.h"
+#include "web/request_notes.h"
 #include "web/request_target.h"
 #include "web/routes.h"
+#include "web/server_timing.h"
 #include "web/stream_sessions.h"
 
 namespace kelvo::web {
@@ -385,6 +387,13 @@ void HttpFace::Impl::Dispatch(const httplib::Request& req, httplib::Response& re
     return;
   }
   handlers_.Handle(*route, *target, req, res);
+  if (route->access != Access::kOpen) {
+    const RequestNotes& notes = ThisThreadsRequest();
+    const auto held = std::chrono::steady_clock::now() - notes.arrived;
+    res.set_header(kServerTimingHeader,
+                   ServerTimingValue(notes.libraryNs, static_cast<std::uint64_t>(
+                                                          std::chrono::duration_cast<std::chrono::nanoseconds>(held).count())));
+  }
 }
 
 void HttpFace::Impl::Stop() {

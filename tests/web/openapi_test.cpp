@@ -1,7 +1,10 @@
 // The API's description holds the real answers: each answer of a table of
 // requests (every resource, success and failure) is listed under its path,
 // method and status with its content type, and its JSON body fits the
-// schema given there.
+// schema given there; the headers it describes (Server-Timing) are sent
+// where it says they are, in the form it gives.
+#include <regex>
+
 #include "tests/web/face_fixture.h"
 #include "web/media_types.h"
 
@@ -17,6 +20,24 @@ const json& Resolve(const json& document, const json& schema) {
   if (!schema.contains("$ref")) return schema;
   const std::string ref = schema["$ref"];
   return document["components"]["schemas"][ref.substr(ref.rfind('/') + 1)];
+}
+
+// The header object `ref` ("#/components/headers/ServerTiming") points at.
+const json& ResolveHeader(const json& document, const json& header) {
+  if (!header.contains("$ref")) return header;
+  const std::string ref = header["$ref"];
+  return document["components"]["headers"][ref.substr(ref.rfind('/') + 1)];
+}
+
+// Why the answer's Server-Timing (`sent`, empty when none) does not fit what
+// `answer` describes, or "".
+std::string TimingMisfit(const json& document, const json& answer, const std::string& sent, bool hasIt) {
+  const json headers = answer.value("headers", json::object());
+  if (!headers.contains("Server-Timing")) return hasIt ? "Server-Timing sent but not described" : "";
+  const json& header = ResolveHeader(document, headers["Server-Timing"]);
+  if (!hasIt) return header.value("required", false) ? "Server-Timing described as always sent, but missing" : "";
+  const std::regex pattern(header["schema"]["pattern"].get<std::string>());
+  return std::regex_match(sent, pattern) ? "" : "Server-Timing " + sent + " does not fit its pattern";
 }
 
 // Why `value` does not fit `schema` (the subset of JSON Schema the
@@ -155,6 +176,9 @@ TEST_F(OpenApiTest, DescribesEveryAnswer) {
     ASSERT_TRUE(responses.contains(status)) << label << " answered " << status << ", which is not described";
     const std::string type = MediaTypeOf(result->get_header_value("Content-Type"));
     const json& answer = responses[status];
+    EXPECT_EQ(TimingMisfit(document, answer, result->get_header_value("Server-Timing"), result->has_header("Server-Timing")),
+              "")
+        << label << " answered " << status;
     if (!answer.contains("content")) {
       EXPECT_TRUE(result->body.empty()) << label;
       continue;

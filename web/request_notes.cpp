@@ -1,0 +1,12 @@
+#include "web/request_notes.h"
+
+namespace kelvo::web {
+
+RequestNotes& ThisThreadsRequest() {
+  thread_local RequestNotes notes;
+  return notes;
+}
+
+void BeginRequestNotes() { ThisThreadsRequest() = RequestNotes{std::chrono::steady_clock::now(), 0}; }
+
+}  // namespace kelvo::web
