@@ -16,12 +16,12 @@ using testing::ChipWithAlias;
 using testing::EmulatedBoxes;
 using testing::FakeSystem;
 
-constexpr const char* kRules = "/usr/local/lib/udev/rules.d/69-kelvousb.rules";
+constexpr const char* kLocalRules = "/usr/local/lib/udev/rules.d/69-kelvousb.rules";
 
 class Listing : public EmulatedBoxes {
  protected:
   int List(std::vector<const char*> args = {"simpleio-hid", "list"}) {
-    const ListingContext context{bus, system.Roots(), system.Probe(), kRules};
+    const ListingContext context{bus, system.Roots(), system.Probe(), kLocalRules};
     return RunHidTool(static_cast<int>(args.size()), args.data(), context, out, err);
   }
   FakeSystem system;
@@ -69,7 +69,7 @@ TEST_F(Listing, BoxThisUserMayNotOpenGetsTheUdevFixAndAFailingExit) {
   EXPECT_THAT(out.str(), HasSubstr("alias \"a\""));
   EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("hidraw1")));
   EXPECT_THAT(err.str(), HasSubstr("/dev/hidraw1 exists, but this user may not open it"));
-  EXPECT_THAT(err.str(), HasSubstr(kRules));
+  EXPECT_THAT(err.str(), HasSubstr(kLocalRules));
 }
 
 TEST_F(Listing, BoxWhosePinsCannotBeReadFails) {
