@@ -11,7 +11,8 @@
            (ctypes, timed in ns), and the mean latency less the mean span in
            the journal's whole milliseconds;
   healthz  GET /healthz on the same connection: what the HTTP round trip
-           itself costs (this client, the server's threads, no library call);
+           itself costs (this client, the server's threads, no library call),
+           back to back and 20 ms apart as the PUTs are;
   list     GET /api/v1/boxes per second, one connection and four;
   events   from the library call that switched a box to the /events client
            seeing it: for the service's own PUTs, and for `kelvousb-c` runs
@@ -361,11 +362,15 @@ def bench_puts(daemon, journal, library, events):
                 inside=[a - l for a, l in zip(own_app, own_lib)])
 
 
-def bench_healthz(daemon, count=400):
+def bench_healthz(daemon, count=400, spaced=False):
+    """GET /healthz latencies: back to back, or 20 ms apart as the PUTs are
+    (the HTTP round trip of a client that was idle, with its wake-ups)."""
     connection = LeanConnection(daemon.port)
     health = LeanConnection.prepare("GET", "/healthz")
     times = []
     for _ in range(count):
+        if spaced:
+            time.sleep(0.02)
         status, _, _, elapsed = connection.exchange(health)
         if status != 200:
             sys.exit("GET /healthz: %d" % status)
@@ -454,6 +459,7 @@ def main():
         clients.append(events)
         put = bench_puts(daemon, journal, library, events)
         healthz = bench_healthz(daemon)
+        spaced_healthz = bench_healthz(daemon, 200, spaced=True)
         one_client = bench_list(daemon, 1)
         four_clients = bench_list(daemon, 4)
         events.close()
@@ -494,6 +500,8 @@ def main():
         print("  replayed calls whose result differed: %d" % put["differing"])
     print("GET /healthz latency (HTTP round trip alone)  p50 %s  p99 %s" %
           (us(percentile(healthz, 0.5)), us(percentile(healthz, 0.99))))
+    print("  20 ms apart, as the PUTs                    p50 %s  p99 %s" %
+          (us(percentile(spaced_healthz, 0.5)), us(percentile(spaced_healthz, 0.99))))
     print("GET /api/v1/boxes per second                 %.0f (1 client), %.0f (4 clients)" %
           (one_client, four_clients))
     delays = put["event_delays"]

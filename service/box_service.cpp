@@ -1,6 +1,7 @@
 #include "service/box_service.h"
 
 #include <poll.h>
+#include <time.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -20,6 +21,11 @@ std::int64_t SystemNowMs() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
+
+// How long the device thread sleeps after answering before it reads every
+// box (see GiveWayToTheAnswers): enough for the answer's thread to write it
+// (a tenth of that on a busy machine), short beside the reading's purpose.
+constexpr long kGiveWayUs = 1000;
 
 }  // namespace
 
@@ -123,6 +129,18 @@ void BoxService::TakeOwnWakeUps(BoxWorker& worker) {
   }
 }
 
+// A thread woken by its answer is often put on this thread's processor,
+// where it would wait behind the reading of every box that follows a
+// command (a millisecond of library calls, more with real boxes) before it
+// could send the answer on. So the device thread first sleeps a moment, at
+// most kGiveWayUs and less when the next request comes, and reads the boxes
+// then; a sleep rather than a spin, so that the processor is free.
+void BoxService::GiveWayToTheAnswers() {
+  pollfd wake{wakeFd_, POLLIN, 0};
+  const timespec pause{0, kGiveWayUs * 1000};
+  ::ppoll(&wake, 1, &pause, nullptr);
+}
+
 // The device thread. Everything that touches the library happens here.
 void BoxService::Run() {
   BoxWorker worker(library_, library_.Identity(), clock_, options_.wallNowMs, options_.pollMs,
@@ -138,7 +156,10 @@ void BoxService::Run() {
       stopping = stopping_;
     }
     for (Task& task : tasks) Serve(task, worker);
-    if (!tasks.empty()) TakeOwnWakeUps(worker);
+    if (!tasks.empty()) {
+      TakeOwnWakeUps(worker);
+      GiveWayToTheAnswers();
+    }
     if (stopping) break;
     worker.RunDue();
     PublishBoxes(worker.Boxes());

@@ -69,6 +69,7 @@ class BoxService final : public BoxControl {
   void HoldOrDeliver(const BoxEvent& event);
   void WaitForWork(std::uint64_t untilMs);
   void TakeOwnWakeUps(BoxWorker& worker);
+  void GiveWayToTheAnswers();
   void Wake();
   void Deliver(const BoxEvent& event);
   void PublishBoxes(const std::vector<BoxStatus>& boxes);
