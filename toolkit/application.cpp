@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "toolkit/depth_scope.h"
 #include "toolkit/form.h"
 
 namespace kelvo::toolkit {
@@ -22,17 +23,6 @@ class BusyScope {
   bool before_;
 };
 
-class ModalScope {
- public:
-  explicit ModalScope(int& depth) : depth_(depth) { ++depth_; }
-  ~ModalScope() { --depth_; }
-  ModalScope(const ModalScope&) = delete;
-  ModalScope& operator=(const ModalScope&) = delete;
-
- private:
-  int& depth_;
-};
-
 }  // namespace
 
 Application::Application(Backend& backend, Clock& clock)
@@ -44,7 +34,7 @@ Application::~Application() = default;
 
 ModalResult Application::MessageDlg(std::u16string text, DialogType type, DialogButtons buttons) {
   const MessageForm form = BuildMessageForm(std::move(text), type, buttons);
-  ModalScope modal(modalDepth_);
+  DepthScope modal(modalDepth_);
   return backend_.ShowMessageForm(form);
 }
 

@@ -10,17 +10,18 @@
 #include <QWidget>
 
 #include "toolkit/control.h"
+#include "toolkit/native_core.h"
 #include "toolkit/qt/qt_site.h"
 
 namespace kelvo::toolkit::qt {
 
-class QtControl : public QObject {
+class QtControl : public QObject, public NativePeer {
  public:
   QtControl(const Control& model, QtSite& site) : model_(model), site_(site) {}
   ~QtControl() override;
 
   // Makes the widget in its container, in the model's present state.
-  void Create();
+  void Create() override;
 
   const Control& Model() const { return model_; }
   ComponentId Id() const { return model_.Id(); }
@@ -29,8 +30,8 @@ class QtControl : public QObject {
 
   // Brings the widget in line with the model's `aspect`, at once or, for the
   // aspects that come in bursts (rows, lines), at ShowPendingChanges.
-  virtual void Apply(Aspect aspect);
-  virtual void ShowPendingChanges() {}
+  void Apply(Aspect aspect) override;
+  void ShowPendingChanges() override {}
 
  protected:
   // The kind's widget, made in `container`.

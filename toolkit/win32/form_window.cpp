@@ -45,6 +45,10 @@ void FormWindow::Show() {
   UpdateWindow(window_.Get());
 }
 
+bool FormWindow::PostCatchUp() const {
+  return window_ && PostMessageW(window_.Get(), kCatchUpMessage, 0, 0) != FALSE;
+}
+
 void FormWindow::TrackLeave(bool nonClient) const {
   TRACKMOUSEEVENT request{};
   request.cbSize = sizeof request;
@@ -95,6 +99,9 @@ LRESULT FormWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_MOUSELEAVE:
     case WM_NCMOUSELEAVE:
       events_.PointerMoved();
+      return 0;
+    case kCatchUpMessage:
+      events_.CatchUpTurn();
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {

@@ -28,11 +28,16 @@ class FormWindowEvents {
   virtual void PointerMoved() = 0;
   // The window became the active one again.
   virtual void Activated() = 0;
+  // The turn that FormWindow::PostCatchUp asked for.
+  virtual void CatchUpTurn() = 0;
 };
 
 class FormWindow {
  public:
   static constexpr UINT_PTR kTimerId = 1;
+  // The window's own message that asks for a catch-up once the message
+  // loop is back from what it dispatches now.
+  static constexpr UINT kCatchUpMessage = WM_APP + 1;
 
   FormWindow(const Form& form, const DpiScale& scale, HMENU menu, FormWindowEvents& events);
 
@@ -40,6 +45,9 @@ class FormWindow {
   HWND Window() const { return window_.Get(); }
   void Show();
   void Destroy() { window_.Destroy(); }
+  // Has CatchUpTurn reported at the message loop's next turn; false when
+  // there is no window to post to.
+  bool PostCatchUp() const;
   // Handles a message of the form's own, or one that a group box passes on.
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   OwnedWindow& Own() { return window_; }

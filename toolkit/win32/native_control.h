@@ -9,21 +9,21 @@
 #include <optional>
 
 #include "toolkit/control.h"
+#include "toolkit/native_core.h"
 #include "toolkit/win32/control_site.h"
 #include "toolkit/win32/owned_window.h"
 #include "toolkit/win32/win32_api.h"
 
 namespace kelvo::toolkit::win32 {
 
-class NativeControl {
+class NativeControl : public NativePeer {
  public:
   NativeControl(const Control& model, ControlSite& site) : model_(model), site_(site) {}
-  virtual ~NativeControl() = default;
   NativeControl(const NativeControl&) = delete;
   NativeControl& operator=(const NativeControl&) = delete;
 
   // Makes the window in its container, in the model's present state.
-  void Create();
+  void Create() override;
 
   const Control& Model() const { return model_; }
   ComponentId Id() const { return model_.Id(); }
@@ -33,12 +33,13 @@ class NativeControl {
   // Brings the window in line with the model's `aspect`, at once or, for
   // the aspects that come in bursts (rows, lines), at the next
   // ShowPendingChanges.
-  virtual void Apply(Aspect aspect);
+  void Apply(Aspect aspect) override;
   // Brings the aspects put off by Apply up to date; nothing by default.
-  virtual void ShowPendingChanges() {}
+  void ShowPendingChanges() override {}
   // Places a bottom-aligned control at its container's bottom edge, full
   // width, at its model height; does nothing for other controls.
   void Dock();
+  void FormResized() override { Dock(); }
   // What a WM_COMMAND or WM_NOTIFY from this window means; nothing by default.
   virtual void OnCommand(WORD /*code*/) {}
   virtual void OnNotify(const NMHDR& /*header*/) {}
