@@ -1,6 +1,7 @@
 // The window driver of the Qt backend, offscreen and in-process: real Qt
 // input events on the backend's widgets (found by their design names), and
 // what the widgets show read back from them. Time is real (a steady clock).
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -90,17 +91,29 @@ QPoint CaretPlaceIn(QLineEdit* edit, int position) {
 // Qt wants one QApplication for the whole program, made before the first
 // widget; the first Qt driver makes it, on Qt's screenless platform unless
 // the environment chose another, so that a program whose tests run only
-// on other drivers never starts Qt. It lives until the program ends.
+// on other drivers never starts Qt. It goes after the last test, before
+// the program ends (Qt frees its font database, fontconfig's data, then).
+QApplication* qtApplication = nullptr;
+
 void MakeQtApplicationOnce() {
   static int argc = 1;
   static char name[] = "window-tests";
   static char* argv[] = {name, nullptr};
-  static QApplication* application = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new QApplication(argc, argv);
-  }();
-  (void)application;
+  if (qtApplication != nullptr) return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  qtApplication = new QApplication(argc, argv);
 }
+
+class QtApplicationEnd final : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete qtApplication;
+    qtApplication = nullptr;
+  }
+};
+
+const ::testing::Environment* const kQtApplicationEnd =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnd);
 
 class QtDriver final : public WindowDriver {
  public:

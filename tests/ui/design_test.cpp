@@ -26,6 +26,9 @@ struct Placement {
   const char16_t* caption;
 };
 
+// A placement in a test's description is its control's name.
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.control; }
+
 class HeadlessPlacementTest : public HeadlessDesignTest,
                               public ::testing::WithParamInterface<Placement> {};
 
@@ -178,6 +181,10 @@ struct PointedHint {
   toolkit::Point at;  // in the window's client area
   const char16_t* hint;  // nullptr: none
 };
+
+void PrintTo(const PointedHint& place, std::ostream* out) {
+  *out << place.at.x << "," << place.at.y;
+}
 
 // Points at places rather than controls and pins the hint's pause on the
 // virtual clock: headless only.

@@ -26,6 +26,8 @@ struct CaptionCase {
   const char16_t* caption;
 };
 
+void PrintTo(const CaptionCase& step, std::ostream* out) { *out << step.atMs << " ms"; }
+
 class ResetCaptionOnVirtualTimeTest : public ResetOnVirtualTimeTest, public ::testing::WithParamInterface<CaptionCase> {};
 
 TEST_P(ResetCaptionOnVirtualTimeTest, CaptionCountsDownOnTheVirtualClock) {

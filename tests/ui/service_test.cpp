@@ -334,6 +334,8 @@ struct DeclineCase {
   void (*answer)(toolkit::headless::HeadlessBackend&);
 };
 
+void PrintTo(const DeclineCase& answer, std::ostream* out) { *out << answer.name; }
+
 class ConfigDeclinedOnVirtualTimeTest : public ConfigOnVirtualTimeTest, public ::testing::WithParamInterface<DeclineCase> {};
 
 TEST_P(ConfigDeclinedOnVirtualTimeTest, WritesNothingYetPausesAndRescans) {

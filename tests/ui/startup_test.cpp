@@ -56,6 +56,8 @@ struct RunTimeHintCase {
   Lines lines;
 };
 
+void PrintTo(const RunTimeHintCase& hint, std::ostream* out) { *out << hint.control; }
+
 class RunTimeHintOnVirtualTimeTest : public HeadlessWindowTest, public ::testing::WithParamInterface<RunTimeHintCase> {};
 
 TEST_P(RunTimeHintOnVirtualTimeTest, ShowsAsTwoLinesJoinedByABareCarriageReturn) {
