@@ -9,6 +9,7 @@ packages=(
   libhidapi-dev                                  # our SimpleIO-UM for real boxes on Linux
   clang libclang-rt-14-dev                       # the fuzz targets (libFuzzer, sanitizers)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64        # the Windows builds
+  googletest                                     # GoogleTest's sources, built for the Windows test program
   wine wine64 fonts-wine                         # running the Windows build here
   xvfb xdotool imagemagick x11-utils x11-xkb-utils  # a real screen, real input (a keymap with €), screenshots
   python3                                        # the include check
