@@ -17,8 +17,8 @@ bin=$build/bin
 here=$(dirname "$0")
 
 state=$(mktemp -d /tmp/kelvo-window-bench.XXXXXX)
-trap '"$here/../testing/wine/ui_fixture.sh" stop "$state"' EXIT
-"$here/../testing/wine/ui_fixture.sh" start "$state" "$bin"
+trap '"$here/../testing/wine/wine_fixture.sh" stop "$state"' EXIT
+"$here/../testing/wine/wine_fixture.sh" start "$state" "$bin"
 source "$here/../testing/wine/wine_env.sh"
 source "$here/bench_figures.sh"
 kelvo_wine_env "$state"

@@ -1,25 +1,25 @@
-// kelvo-ui-driver: reads and drives a running KelvoUSB-C window from another
-// process, for the tests under wine. Not shipped.
+// kelvo-ui-driver: reads a running KelvoUSB-C window from another process,
+// for the real-input smoke under wine (tests/window_smoke) and the window's
+// speed figures (bench/wine_window_bench.sh). Input comes from xdotool, so
+// the driver only reads, apart from closing what a test left open and the
+// benchmark's timed click. Not shipped.
 //
 //   ready TIMEOUT_MS               waits for the main window and its controls
 //   state | rects | dialog         prints what the window / the open message form shows
 //   wait TIMEOUT_MS KEY=VALUE...   waits until the state holds every line
-//   wait-dialog TIMEOUT_MS         waits for a message form
-//   wait-no-dialog TIMEOUT_MS      waits until no message form is open
 //   click NAME                     BM_CLICK, returning when the handler has run
-//   post-click NAME                BM_CLICK, without waiting (a modal form follows)
-//   menu ITEM                      the menu item's command (posted)
-//   answer CAPTION                 presses the message form's button
-//   watch NAME DURATION_MS         every change of a control's text, with its time
 //   close                          asks the main window to close
 //   wait-closed TIMEOUT_MS         waits until the main window is gone
 //   wait-window TITLE TIMEOUT_MS   waits for any visible top-level window of that title
 //   close-window TITLE             asks that window to close
-//   resize WIDTH HEIGHT            gives the main window a client area of that size
 //   char-point NAME INDEX          the screen point at the left edge of an edit's character
 //
-// Prints "key=value" lines (report.h); exits 0 on success, 1 when a wait
-// timed out or a window is missing, 2 for a wrong call.
+// With a command as its arguments, it prints "key=value" lines (report.h)
+// and exits 0 on success, 1 when a wait timed out or a window is missing, 2
+// for a wrong call. Without arguments it serves: one command per line on
+// stdin, its arguments separated by tabs, each answered with its lines and a
+// last line "end=CODE" (that exit code), until stdin ends or "quit" comes,
+// so that a test pays wine's start once and not once per query.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -60,8 +60,11 @@ LARGE_INTEGER Now() {
   return now;
 }
 
+// Names the failure on stderr, and as a line "error=..." on stdout, which is
+// all that a serving driver's reader sees; returns the exit code 1.
 int Fail(const std::string& why) {
   std::fprintf(stderr, "kelvo-ui-driver: %s\n", why.c_str());
+  std::printf("error=%s\n", why.c_str());
   return kExitFailed;
 }
 
@@ -114,77 +117,15 @@ std::optional<DWORD> AppProcess() {
   return map ? std::optional<DWORD>(map->ProcessId()) : std::nullopt;
 }
 
-int WaitDialog(DWORD timeoutMs, bool open) {
-  const std::optional<DWORD> process = AppProcess();
-  if (!process) return Fail("no main window");
-  const std::optional<Report> report = PollFor<Report>(timeoutMs, [&]() -> std::optional<Report> {
-    Report dialog = DialogOf(*process);
-    return dialog.Has("dialog=open") == open ? std::optional<Report>(dialog) : std::nullopt;
-  });
-  if (!report) return Fail(open ? "no message form opened" : "the message form stays open");
-  report->Print();
-  return kExitOk;
-}
-
-int Click(const std::string& name, bool wait) {
+int Click(const std::string& name) {
   std::optional<MainWindowMap> map = MainWindowMap::Find();
   HWND button = map ? map->Control(name) : nullptr;
   if (button == nullptr) return Fail("no control " + name);
-  if (!wait) return PostMessageW(button, BM_CLICK, 0, 0) ? kExitOk : Fail("post failed");
   const LARGE_INTEGER start = Now();
   if (!SendTo(button, BM_CLICK)) return Fail("the click was not handled in time");
   Report report;
   report.Add("elapsed_us", static_cast<long long>(MillisecondsSince(start) * 1000.0));
   report.Print();
-  return kExitOk;
-}
-
-int Menu(const std::string& item) {
-  std::optional<MainWindowMap> map = MainWindowMap::Find();
-  const std::optional<UINT> command = MenuCommandOf(item);
-  if (!map || !command) return Fail("no main window or no menu item " + item);
-  return PostMessageW(map->Window(), WM_COMMAND, MAKEWPARAM(*command, 0), 0) ? kExitOk
-                                                                             : Fail("post failed");
-}
-
-BOOL CALLBACK FindCaption(HWND child, LPARAM request) {
-  auto* wanted = reinterpret_cast<std::pair<std::wstring, HWND>*>(request);
-  if (TextOf(child) == wanted->first) {
-    wanted->second = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-int Answer(const std::wstring& caption) {
-  const std::optional<DWORD> process = AppProcess();
-  HWND dialog = process ? FindProcessWindow(*process, toolkit::win32::kMessageFormClass) : nullptr;
-  if (dialog == nullptr) return Fail("no message form open");
-  std::pair<std::wstring, HWND> wanted{caption, nullptr};
-  EnumChildWindows(dialog, FindCaption, reinterpret_cast<LPARAM>(&wanted));
-  if (wanted.second == nullptr) return Fail("no button " + Narrow(caption));
-  return PostMessageW(wanted.second, BM_CLICK, 0, 0) ? kExitOk : Fail("post failed");
-}
-
-// Prints each change as it happens, so that a test can go on once the
-// first line (the text at the start) is there.
-int Watch(const std::string& name, DWORD durationMs) {
-  const LARGE_INTEGER start = Now();
-  std::optional<std::wstring> shown;
-  while (MillisecondsSince(start) < durationMs) {
-    std::optional<MainWindowMap> map = MainWindowMap::Find();
-    if (HWND control = map ? map->Control(name) : nullptr) {
-      const std::wstring text = TextOf(control);
-      if (text != shown) {
-        shown = text;
-        Report change;
-        change.Add("change", std::to_string(static_cast<long long>(MillisecondsSince(start))) +
-                                 " " + Narrow(text));
-        change.Print();
-      }
-    }
-    Sleep(kPollMs);
-  }
   return kExitOk;
 }
 
@@ -222,20 +163,6 @@ int CloseWindow(const std::wstring& title) {
   const std::optional<HWND> window = VisibleWindowTitled(title);
   if (!window) return Fail("no window " + Narrow(title));
   return PostMessageW(*window, WM_CLOSE, 0, 0) ? kExitOk : Fail("post failed");
-}
-
-int Resize(int width, int height) {
-  std::optional<MainWindowMap> map = MainWindowMap::Find();
-  if (!map) return Fail("no main window");
-  HWND window = map->Window();
-  RECT frame{0, 0, width, height};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
-                     GetMenu(window) != nullptr,
-                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
-  const BOOL done =
-      SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return done ? kExitOk : Fail("the window was not resized");
 }
 
 // Where a click puts the caret just before character `index`: its left
@@ -294,20 +221,61 @@ int Run(int argc, wchar_t** argv) {
     for (int i = 3; i < argc; ++i) lines.push_back(Utf8Argument(argv[i]));
     return Wait(Milliseconds(argv[2]), lines);
   }
-  if (command == L"wait-dialog" && oneArgument) return WaitDialog(Milliseconds(argv[2]), true);
-  if (command == L"wait-no-dialog" && oneArgument) return WaitDialog(Milliseconds(argv[2]), false);
-  if (command == L"click" && oneArgument) return Click(Utf8Argument(argv[2]), true);
-  if (command == L"post-click" && oneArgument) return Click(Utf8Argument(argv[2]), false);
-  if (command == L"menu" && oneArgument) return Menu(Utf8Argument(argv[2]));
-  if (command == L"answer" && oneArgument) return Answer(argv[2]);
-  if (command == L"watch" && argc == 4) return Watch(Utf8Argument(argv[2]), Milliseconds(argv[3]));
+  if (command == L"click" && oneArgument) return Click(Utf8Argument(argv[2]));
   if (command == L"close" && argc == 2) return Close();
   if (command == L"wait-closed" && oneArgument) return WaitClosed(Milliseconds(argv[2]));
   if (command == L"wait-window" && argc == 4) return WaitWindow(argv[2], Milliseconds(argv[3]));
   if (command == L"close-window" && oneArgument) return CloseWindow(argv[2]);
   if (command == L"char-point" && argc == 4) return CharPoint(Utf8Argument(argv[2]), _wtoi(argv[3]));
-  if (command == L"resize" && argc == 4) return Resize(_wtoi(argv[2]), _wtoi(argv[3]));
   return kExitUsage;
+}
+
+int RunCommand(int argc, wchar_t** argv) {
+  const int code = Run(argc, argv);
+  if (code == kExitUsage) std::fprintf(stderr, "kelvo-ui-driver: unknown command; see driver_main.cpp\n");
+  return code;
+}
+
+std::wstring Wide(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                       nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+  return text;
+}
+
+// The command line's words: UTF-8 between tabs, the line end dropped.
+std::vector<std::wstring> Words(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::vector<std::wstring> words{L"kelvo-ui-driver"};
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', start);
+    words.push_back(Wide(line.substr(start, tab == std::string::npos ? tab : tab - start)));
+    if (tab == std::string::npos) return words;
+    start = tab + 1;
+  }
+}
+
+// Answers one command per line until stdin ends or "quit" comes; returns 0.
+int Serve() {
+  std::string line;
+  for (int c = std::fgetc(stdin); c != EOF; c = std::fgetc(stdin)) {
+    line += static_cast<char>(c);
+    if (c != '\n') continue;
+    std::vector<std::wstring> words = Words(line);
+    line.clear();
+    if (words.size() == 2 && words[1] == L"quit") break;
+    std::vector<wchar_t*> argv;
+    for (std::wstring& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int code = RunCommand(static_cast<int>(words.size()), argv.data());
+    std::fflush(stderr);
+    std::printf("end=%d\n", code);
+    std::fflush(stdout);
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -316,7 +284,7 @@ int Run(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
   // Lines end in LF alone, whatever the C runtime would make of them.
   _setmode(_fileno(stdout), _O_BINARY);
-  const int code = kelvo::uidriver::Run(argc, argv);
-  if (code == 2) std::fprintf(stderr, "kelvo-ui-driver: unknown command; see driver_main.cpp\n");
-  return code;
+  _setmode(_fileno(stdin), _O_BINARY);
+  if (argc == 1) return kelvo::uidriver::Serve();
+  return kelvo::uidriver::RunCommand(argc, argv);
 }

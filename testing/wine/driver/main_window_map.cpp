@@ -35,8 +35,6 @@ constexpr ButtonRule kButtons[] = {
     {"Button_Aus_alle", "GroupBox6", 1},
 };
 
-constexpr const char* kMenuItems[] = {"Help1", "AliasNamen1", "Config1", "exit1"};
-
 struct Child {
   HWND window;
   std::wstring className;
@@ -143,15 +141,6 @@ std::string MainWindowMap::NameOf(HWND window) const {
     if (c.window == window) return c.name;
   }
   return "";
-}
-
-std::optional<UINT> MenuCommandOf(std::string_view item) {
-  for (std::size_t place = 0; place < std::size(kMenuItems); ++place) {
-    if (item == kMenuItems[place]) {
-      return toolkit::win32::kFirstMenuCommand + static_cast<UINT>(place);
-    }
-  }
-  return std::nullopt;
 }
 
 HWND FindProcessWindow(DWORD processId, const wchar_t* className) {

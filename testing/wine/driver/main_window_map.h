@@ -39,10 +39,6 @@ class MainWindowMap {
   std::vector<NamedControl> controls_;
 };
 
-// The menu bar's command id for an item name (Help1, AliasNamen1, Config1,
-// exit1); nullopt for another name.
-std::optional<UINT> MenuCommandOf(std::string_view item);
-
 // The visible top-level window of `className` owned by process `processId`;
 // nullptr for none.
 HWND FindProcessWindow(DWORD processId, const wchar_t* className);

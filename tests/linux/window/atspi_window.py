@@ -1,31 +1,27 @@
-"""The Linux window of kelvousb-c read and driven from another process: the
-accessibility bus (pyatspi) for what it shows and for its actions, xdotool for
-real pointer and keyboard input, and simpleio-sim for the boxes behind it."""
+"""The Linux window of kelvousb-c for the real-input smoke
+(tests/window_smoke): read from another process through the accessibility
+bus (pyatspi), driven with real pointer and keyboard input (xdotool), the
+boxes behind it through simpleio-sim. The fixture (testing/linux/
+qt_ui_fixture.sh) leaves the screen's and the session bus's addresses in
+STATE_DIR/env."""
 import os
 import re
 import subprocess
-import time
 
-import pyatspi
+from real_input import Boxes, RealInput, wait_for
 
-
-class Timeout(AssertionError):
-    pass
+PLATFORM = "linux"
 
 
-def wait_for(what, probe, timeout=10.0):
-    """Polls `probe` until it returns something true and returns that."""
-    end = time.monotonic() + timeout
-    last = None
-    while time.monotonic() < end:
-        try:
-            last = probe()
-            if last:
-                return last
-        except Exception as error:  # the tree changes under our feet
-            last = error
-        time.sleep(0.05)
-    raise Timeout(f"waited {timeout} s for {what}; last seen: {last!r}")
+def prepare(state):
+    """Takes the fixture's screen and bus into this process's environment;
+    pyatspi may be imported only after this."""
+    for line in open(os.path.join(state, "env"), encoding="utf-8"):
+        name, _, value = line.strip().partition("=")
+        os.environ[name] = value
+    os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    os.environ["QT_QPA_PLATFORM"] = "xcb"
+    os.environ.pop("WAYLAND_DISPLAY", None)
 
 
 def walk(node):
@@ -36,41 +32,50 @@ def walk(node):
             yield from walk(child)
 
 
-class Boxes:
-    """The simulated bus of one test, through the bus tool."""
-
-    def __init__(self, tool, bus_file):
-        self.tool = tool
-        self.env = dict(os.environ, SIMPLEIO_SIM_BUS=bus_file)
-
-    def run(self, *arguments):
-        done = subprocess.run([self.tool, *arguments], env=self.env, capture_output=True,
-                              text=True, check=True)
-        return done.stdout
-
-    def pins(self, index):
-        return self.run("pins", str(index)).strip()
-
-    def journal(self):
-        return self.run("journal").splitlines()
-
-    def eeprom(self, index):
-        return self.run("eeprom", str(index)).split()
+def make_boxes(bin_dir, folder):
+    return Boxes([os.path.join(bin_dir, "simpleio-sim")],
+                 dict(os.environ, SIMPLEIO_SIM_BUS=os.path.join(folder, "bus")))
 
 
-class Window:
+# The design's names as the accessibility bus shows the controls: (role, name).
+CONTROLS = {
+    "StatusBar1": ("status bar", None),
+    "ListBox1": ("list", None),
+    "Memo1": ("text", "Memo1"),
+    "Edit_Alias": ("text", "Edit_Alias"),
+    "GroupBox5": ("panel", "Human Interface Device (HID)"),
+    "GroupBox6": ("panel", "Befehle für alle KL-USB"),
+    "GroupBox4": ("panel", "Messages"),
+    "Button_Ein": ("push button", "EIN"),
+    "Button_Aus": ("push button", "AUS"),
+    "Button_Ein_alle": ("push button", "alle EIN"),
+    "Button_Aus_alle": ("push button", "alle AUS"),
+    "Button_HIDInit": ("push button", "HID-Init"),
+    "Button_SetAlias": ("push button", "SET Alias"),
+}
+# The focused control's design name from its role and name; RESET by its
+# caption at rest.
+FOCUSABLE = {**{place: name for name, place in CONTROLS.items() if place[1] is not None},
+             ("list", None): "ListBox1", ("push button", "RESET"): "ButtonReset"}
+
+
+class Window(RealInput):
     """One running kelvousb-c and its window on the fixture's screen."""
+    platform = PLATFORM
 
-    def __init__(self, program, env):
-        self.env = env
-        self.process = subprocess.Popen([program], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+    def __init__(self, bin_dir, boxes, folder):
+        import pyatspi  # needs the bus address that prepare() set
+        self.pyatspi = pyatspi
+        super().__init__(dict(boxes.program_env))
+        self.folder = folder
+        self.process = subprocess.Popen([os.path.join(bin_dir, "kelvousb-c")], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Readiness, not a figure: a loaded machine can take long to start it.
         self.app = wait_for("the program on the accessibility bus", self._find_app, 45)
         self.frame = wait_for("the main window", self._find_frame)
 
     def _find_app(self):
-        desktop = pyatspi.Registry.getDesktop(0)
+        desktop = self.pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             if app is not None and app.get_process_id() == self.process.pid:
@@ -94,46 +99,78 @@ class Window:
     def find(self, role, name=None, root=None):
         return wait_for(f"{role} {name!r}", lambda: self._find(root or self.app, role, name))
 
-    # ---- reading ----
+    def control(self, name):
+        if name == "ButtonReset":
+            # Its caption counts down: the fourth button of its group.
+            commands = self.find("panel", "Befehle")
+            return [n for n in walk(commands) if n.getRoleName() == "push button"][3]
+        return self.find(*CONTROLS[name])
+
+    def _extents(self, node):
+        box = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+
+    # ---- the readings the scenarios use ----
     def rows(self):
         listing = self.find("list")
         return [listing.getChildAtIndex(i).name for i in range(listing.childCount)]
 
-    def log_lines(self):
-        memo = self.find("text", "Memo1")
-        text = memo.queryText()
-        return text.getText(0, -1).split("\n")
+    def selected_rows(self):
+        listing = self.find("list")
+        selected = self.pyatspi.STATE_SELECTED
+        return [i for i in range(listing.childCount)
+                if listing.getChildAtIndex(i).getState().contains(selected)]
 
     def status(self):
         group = self.find("panel", "Status")
         labels = [n for n in walk(group) if n.getRoleName() == "label"]
         return labels[0].name if labels else None
 
-    def panels(self):
-        bar = self.find("status bar")
-        return [n.name for n in walk(bar) if n.getRoleName() == "label"]
+    def caption(self, name):
+        return self.control(name).name
 
-    def field(self, name):
-        """The text interface of the edit field or memo `name`."""
-        return self.find("text", name).queryText()
+    def focus(self):
+        focused = self.pyatspi.STATE_FOCUSED
+        for node in walk(self.frame):
+            # The list's current row is marked focused whether the list has
+            # the focus or not.
+            if node.getRoleName() != "list item" and node.getState().contains(focused):
+                role = node.getRoleName()
+                return FOCUSABLE.get((role, node.name)) or FOCUSABLE.get((role, None))
+        return None
+
+    def shown(self, name):
+        node = self._find(self.app, *CONTROLS[name])
+        return node is not None and node.getState().contains(self.pyatspi.STATE_SHOWING)
 
     def field_text(self, name):
-        return self.field(name).getText(0, -1)
+        return self.control(name).queryText().getText(0, -1)
 
-    def caret(self, name):
-        return self.field(name).caretOffset
+    def selection(self, name):
+        text = self.control(name).queryText()
+        if text.getNSelections() > 0:
+            first, end = text.getSelection(0)
+            return (first, end)
+        return (text.caretOffset, text.caretOffset)
 
-    def selections(self, name):
-        text = self.field(name)
-        return [tuple(text.getSelection(i)) for i in range(text.getNSelections())]
+    def rect(self, name):
+        return self._extents(self.control(name))
 
-    def click_before_character(self, name, offset):
-        """A real click into the field where the caret goes before `offset`:
-        just inside the left edge of that character."""
-        text = self.field(name)
-        x, y, width, height = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
-        self.xdotool("mousemove", str(x + max(1, width // 4)), str(y + height // 2))
-        self.xdotool("click", "1")
+    def row_rect(self, row):
+        return self._extents(self.find("list").getChildAtIndex(row))
+
+    def character_point(self, name, index):
+        """Just inside the left edge of character `index`, where a click puts
+        the caret before it."""
+        text = self.control(name).queryText()
+        x, y, width, height = text.getCharacterExtents(index, self.pyatspi.DESKTOP_COORDS)
+        return x + max(1, width // 4), y + height // 2
+
+    def dialog_text(self):
+        box = self._find(self.app, "dialog")
+        if box is None:
+            return None
+        return "".join(n.name for n in walk(box) if n.getRoleName() == "label")
 
     def popup_shown(self, min_height):
         """Whether a top-level window other than the main window, at least
@@ -151,55 +188,29 @@ class Window:
                 return True
         return False
 
-    def showing(self, role, name):
-        node = self._find(self.app, role, name)
-        return node is not None and node.getState().contains(pyatspi.STATE_SHOWING)
+    def roles_and_names(self):
+        return {(node.getRoleName(), node.name) for node in walk(self.app)}
 
-    def centre(self, node):
-        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return box.x + box.width // 2, box.y + box.height // 2
+    def caption_ink(self, caption):
+        """How heavy a group box's caption is drawn, read from the screen: the
+        dark pixels of the caption's strip per column that holds any (the
+        frame is drawn light, so only the text's strokes count)."""
+        node = wait_for(f"the group box {caption!r}",
+                        lambda: next((n for n in walk(self.app) if n.name == caption), None))
+        x, y, width, _ = self._extents(node)
+        shot = subprocess.run(["import", "-window", "root", "-crop", f"{width}x14+{x}+{y}",
+                               "-colorspace", "Gray", "-depth", "8", "gray:-"], env=self.env,
+                              check=True, capture_output=True).stdout
+        columns = {}
+        for index, value in enumerate(shot):
+            if value < 110:
+                columns[index % width] = columns.get(index % width, 0) + 1
+        assert columns, f"no caption drawn for {caption!r}"
+        return sum(columns.values()) / len(columns)
 
-    # ---- acting ----
-    def press(self, caption):
-        self.find("push button", caption).queryAction().doAction(0)
-
-    def menu(self, caption):
-        self.find("menu item", caption).queryAction().doAction(0)
-
-    def xdotool(self, *arguments):
-        subprocess.run(["xdotool", *arguments], env=self.env, check=True)
-
-    def click_at(self, node, *modifiers, count=1):
-        x, y = self.centre(node)
-        self.xdotool("mousemove", str(x), str(y))
-        for key in modifiers:
-            self.xdotool("keydown", key)
-        self.xdotool("click", "--repeat", str(count), "--delay", "80", "1")
-        for key in modifiers:
-            self.xdotool("keyup", key)
-
-    def hover(self, node, left=None):
-        """The pointer at the node's centre, or `left` pixels in from its left edge."""
-        x, y = self.centre(node)
-        if left is not None:
-            x = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).x + left
-        self.xdotool("mousemove", str(x), str(y))
-
-    def selected_rows(self):
-        listing = self.find("list")
-        return [i for i in range(listing.childCount)
-                if listing.getChildAtIndex(i).getState().contains(pyatspi.STATE_SELECTED)]
-
-    def dialog(self):
-        return self.find("dialog")
-
-    def dialog_text(self):
-        box = self.dialog()
-        return "".join(n.name for n in walk(box) if n.getRoleName() == "label")
-
-    def answer(self, caption):
-        box = self.dialog()
-        self._find(box, "push button", caption).queryAction().doAction(0)
+    def screenshot(self, name):
+        """Screenshots of the Linux window are the documentation's, taken by
+        hand (docs/linux-window-*.png)."""
 
     def exit_code(self, timeout=10):
         return self.process.wait(timeout)
