@@ -10,6 +10,7 @@ first scan done, and gets:
           sends real input (RealInput). Controls go by their design names.
             rows(), selected_rows(), status(), caption(NAME), shown(NAME),
             field_text(NAME), selection(NAME) -> (first, end),
+            field(NAME) -> (text, selection) read at once,
             rect(NAME) -> (x, y, width, height) on the screen,
             row_rect(ROW), character_point(NAME, INDEX) -> (x, y),
             focus(), dialog_text() -> the open message form's text or None,
@@ -35,9 +36,13 @@ def click_on(window, name, **options):
 
 
 def wait_for_field(window, text, selection, what):
-    wait_for(f"{what}: the field reads {text!r}, selection {selection}",
-             lambda: window.field_text("Edit_Alias") == text
-             and window.selection("Edit_Alias") == selection, 5)
+    seen = []
+    try:
+        wait_for(f"{what}: the field reads {text!r}, selection {selection}",
+                 lambda: seen.append(window.field("Edit_Alias")) or seen[-1] == (text, selection),
+                 5)
+    except AssertionError as error:
+        raise AssertionError(f"{error}; the field read {seen[-1:]}") from None
 
 
 def open_alias_field(window):
@@ -209,9 +214,11 @@ def hover_highlight_with_the_real_pointer(window, boxes):
     group = window.rect("GroupBox6")
     window.move(group[0] + 6, group[1] + group[3] // 2)
     wait_for("every row marked under the group", lambda: window.selected_rows() == [0, 1], 5)
+    # The pointer crosses onto the group's button: the rows stay marked (a
+    # platform may tell the group's leave before the button's enter).
     window.move(*centre(window.rect("Button_Ein_alle")))
-    time.sleep(0.3)
-    assert window.selected_rows() == [0, 1], "still marked on the group's button"
+    wait_for("every row still marked on the group's button",
+             lambda: window.selected_rows() == [0, 1], 5)
 
     # A click switches every box on with every row marked; leaving marks the
     # row picked before again.

@@ -153,6 +153,9 @@ class Window(RealInput):
             return (first, end)
         return (text.caretOffset, text.caretOffset)
 
+    def field(self, name):
+        return self.field_text(name), self.selection(name)
+
     def rect(self, name):
         return self._extents(self.control(name))
 

@@ -192,6 +192,10 @@ class Window(RealInput):
     def selection(self, name):
         return rectangle(self.state().get(f"selection.{name}"))
 
+    def field(self, name):
+        state = self.state()
+        return state.get(f"text.{name}"), rectangle(state.get(f"selection.{name}"))
+
     def rect(self, name):
         return rectangle(self.ask("rects").get(f"rect.{name}"))
 
