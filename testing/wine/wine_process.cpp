@@ -1,14 +1,7 @@
 #include "testing/wine/wine_process.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 extern char** environ;
 
@@ -52,28 +45,14 @@ std::vector<std::string> ChildEnvironment(const fs::path& state,
   return environment;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Output goes to files, not pipes: wine's own helper processes may inherit
-// the descriptors and keep a pipe open long after the program ended.
-[[noreturn]] void ExecInChild(const fs::path& folder, const fs::path& outputFile,
-                              const fs::path& errorFile, std::vector<char*>& argv,
-                              std::vector<char*>& envp) {
-  if (::chdir(folder.c_str()) != 0) ::_exit(126);
-  const int input = ::open("/dev/null", O_RDONLY);
-  const int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (input < 0 || output < 0 || errors < 0) ::_exit(126);
-  ::dup2(input, 0);
-  ::dup2(output, 1);
-  ::dup2(errors, 2);
-  ::execve(argv[0], argv.data(), envp.data());
-  ::_exit(127);
+// What a run under wine reports, from how its process ended.
+WineRun RunOf(const testing::ChildEnding& ending) {
+  WineRun run;
+  run.exitCode = ending.exitCode;
+  run.output = ending.output;
+  run.errors = ending.errors;
+  run.elapsed = ending.elapsed;
+  return run;
 }
 
 }  // namespace
@@ -90,53 +69,27 @@ std::string WindowsPath(const fs::path& unixPath) {
   return path;
 }
 
-std::string WineProcess::OutputSoFar() const { return FileText(outputFile_); }
-
-WineRun WineProcess::Wait() {
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
-  return Finished(status);
-}
+WineRun WineProcess::Wait() { return RunOf(child_.Wait()); }
 
 std::optional<WineRun> WineProcess::Ended() {
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = ::waitpid(pid_, &status, WNOHANG)) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
-  if (ended == 0) return std::nullopt;
-  return Finished(status);
+  const std::optional<testing::ChildEnding> ending = child_.Ended();
+  if (!ending) return std::nullopt;
+  return RunOf(*ending);
 }
 
-WineRun WineProcess::Finished(int status) const {
-  WineRun run;
-  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start_);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.output = FileText(outputFile_);
-  run.errors = FileText(errorFile_);
-  return run;
-}
-
+// Output goes to unnamed files, not pipes (the runner's rule): wine's own
+// helper processes may inherit the descriptors and keep a pipe open long
+// after the program ended.
 WineProcess WineSession::Start(const fs::path& program, const std::vector<std::string>& arguments,
                                const fs::path& folder,
                                const std::map<std::string, std::string>& extra) const {
-  static std::atomic<int> runs{0};
-  const std::string name = ".wine-run-" + std::to_string(++runs);
-  std::vector<std::string> argvTexts{"/usr/lib/wine/wine64", program.string()};
-  argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> envTexts = ChildEnvironment(state_, extra);
-  std::vector<char*> argv = Pointers(argvTexts);
-  std::vector<char*> envp = Pointers(envTexts);
-  const fs::path outputFile = folder / (name + ".stdout");
-  const fs::path errorFile = folder / (name + ".stderr");
-
-  const pid_t child = ::fork();
-  if (child == 0) ExecInChild(folder, outputFile, errorFile, argv, envp);
-  if (child < 0) throw std::runtime_error("fork failed");
-  return WineProcess(child, outputFile, errorFile);
+  std::vector<std::string> wineArguments{program.string()};
+  wineArguments.insert(wineArguments.end(), arguments.begin(), arguments.end());
+  testing::ChildOptions options;
+  options.environment = ChildEnvironment(state_, extra);
+  options.wholeEnvironment = true;
+  options.workingDirectory = folder;
+  return WineProcess(testing::ChildProcess("/usr/lib/wine/wine64", wineArguments, options));
 }
 
 std::vector<std::string> WineSession::Environment(const std::map<std::string, std::string>& extra) const {

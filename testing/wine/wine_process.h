@@ -1,15 +1,15 @@
 #pragma once
 // Running the Windows build's programs under wine from a Linux test, in the
 // prefix, with the warm server and on the screen that the wine fixture left
-// running.
-#include <sys/types.h>
-
+// running, through the tests' one child-process runner.
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "testing/process.h"
 
 namespace kelvo::wine {
 
@@ -28,29 +28,20 @@ bool LoaderFailed(const WineRun& run);
 // The Windows path (drive Z:, which maps to /) of a Unix path.
 std::string WindowsPath(const std::filesystem::path& unixPath);
 
-// A program started under wine and not yet waited for.
+// A program started under wine and not yet waited for; one still running
+// when it goes is killed with its process group.
 class WineProcess {
  public:
-  WineProcess(pid_t pid, std::filesystem::path outputFile, std::filesystem::path errorFile)
-      : pid_(pid),
-        outputFile_(std::move(outputFile)),
-        errorFile_(std::move(errorFile)),
-        start_(std::chrono::steady_clock::now()) {}
+  explicit WineProcess(testing::ChildProcess child) : child_(std::move(child)) {}
   // Standard output as far as the program has written it.
-  std::string OutputSoFar() const;
-  // Blocks until the program has ended; call once (and not after Ended()
-  // has returned a run).
+  std::string OutputSoFar() const { return child_.OutputSoFar(); }
+  // Blocks until the program has ended; later calls give the same run.
   WineRun Wait();
   // The run, when the program has already ended; does not block.
   std::optional<WineRun> Ended();
 
  private:
-  WineRun Finished(int status) const;
-
-  pid_t pid_;
-  std::filesystem::path outputFile_;
-  std::filesystem::path errorFile_;
-  std::chrono::steady_clock::time_point start_;
+  testing::ChildProcess child_;
 };
 
 class WineSession {
