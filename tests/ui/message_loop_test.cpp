@@ -1,12 +1,12 @@
 // What the configuration question's own loop serves while it waits: the
 // RESET countdown goes on and switches the box back on, as under the help
-// box, and the answer afterwards still goes to the box chosen before.
+// box. Its exact waits need the virtual clock: headless only.
 #include "tests/ui/window_fixture.h"
 
 namespace kelvo::ui::testing {
 namespace {
 
-class CountdownUnderTheQuestionTest : public WindowTest {
+class CountdownUnderTheQuestionOnVirtualTimeTest : public HeadlessWindowTest {
  protected:
   void SetUp() override {
     AddBoxes({u"Lager"});
@@ -16,7 +16,7 @@ class CountdownUnderTheQuestionTest : public WindowTest {
   }
 };
 
-TEST_F(CountdownUnderTheQuestionTest, TheCountFinishesWhileTheQuestionIsOpen) {
+TEST_F(CountdownUnderTheQuestionOnVirtualTimeTest, TheCountFinishesWhileTheQuestionIsOpen) {
   const std::uint64_t start = clock.NowMs();
   screen.Click("ButtonReset");
   std::vector<std::u16string> captions;
