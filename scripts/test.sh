@@ -39,7 +39,11 @@ cmake --build --preset linux-wine
 # The Linux soaks run once, under the sanitizers below, where a killed and
 # restarted program's memory faults show besides every property the soak
 # checks; the soak under wine (the Windows store) runs here.
-run_tests --preset linux-wine -E '^soak\.'
+# Two at a time here, as before: every program under wine shares one wine
+# session, whose device-change broadcasts reach every test's windows, and
+# more wine tests at once let one test's notice land in another's window
+# (seen at eight: DeviceChangeUnderWine got an arrival for its removal).
+run_tests --preset linux-wine -E '^soak\.' --parallel 2
 
 cmake --preset linux-asan
 cmake --build --preset linux-asan
