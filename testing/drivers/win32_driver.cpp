@@ -310,8 +310,14 @@ class Win32Driver final : public WindowDriver, private Backend, private EventLoo
     GetClientRect(Form(), &r);
     return {scale_.ToDesign(r.right), scale_.ToDesign(r.bottom)};
   }
+  // A memo and a status bar have no caption: their window text is their
+  // lines and their first panel.
   std::u16string Text(std::string_view control) override {
-    return FromWide(WindowText(Window(control)));
+    HWND window = Window(control);
+    const bool memo = IsClass(window, L"Edit") &&
+                      (GetWindowLongPtrW(window, GWL_STYLE) & ES_MULTILINE) != 0;
+    if (memo || IsClass(window, STATUSCLASSNAMEW)) return u"";
+    return FromWide(WindowText(window));
   }
   std::vector<std::u16string> TextLines(std::string_view control) override {
     return toolkit::SplitDisplayLines(Text(control));
