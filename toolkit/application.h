@@ -38,11 +38,12 @@ class Application final : public EventLoopHost {
   // forms, their timers and their handlers use.
   Clock& GetClock() { return clock_; }
 
+  // The program's name. No backend shows it yet: on Windows the main window
+  // owns the taskbar button by itself, with its caption (no backend has an
+  // application window of its own); Qt's display name would also title
+  // every popup window.
   const std::u16string& Title() const { return title_; }
   void SetTitle(std::u16string title) { title_ = std::move(title); }
-  // The main window, not a hidden application window, owns the taskbar button.
-  bool MainFormOnTaskbar() const { return mainFormOnTaskbar_; }
-  void SetMainFormOnTaskbar(bool onTaskbar) { mainFormOnTaskbar_ = onTaskbar; }
 
   bool ShowHint() const { return hints_.Enabled(); }
   void SetShowHint(bool show) { hints_.SetEnabled(show); }
@@ -50,19 +51,11 @@ class Application final : public EventLoopHost {
   void SetHintPauseMs(std::uint32_t ms) { hints_.SetPauseMs(ms); }
   std::uint32_t HintHidePauseMs() const { return hints_.HidePauseMs(); }
   void SetHintHidePauseMs(std::uint32_t ms) { hints_.SetHidePauseMs(ms); }
-  const HintEngine& Hints() const { return hints_; }
 
-  // Whether message boxes would ask for the system's task dialog (the
-  // default). No backend draws one: every message box is the toolkit's own
-  // message form, whatever this says.
-  bool UseTaskDialogs() const { return useTaskDialogs_; }
-  void SetUseTaskDialogs(bool use) { useTaskDialogs_ = use; }
-
-  // Shows a modal message form and returns its modal result (kYes = 6).
-  // Timer ticks and device changes go on while it is open.
+  // Shows the toolkit's own modal message form (never the system's task
+  // dialog) and returns its modal result (kYes = 6). Timer ticks and device
+  // changes go on while it is open.
   ModalResult MessageDlg(std::u16string text, DialogType type, DialogButtons buttons);
-  // Whether a message form is open.
-  bool InModalForm() const { return modalDepth_ > 0; }
 
   // The first form created; nullptr when there is none.
   Form* MainForm() const { return mainForm_; }
@@ -93,8 +86,6 @@ class Application final : public EventLoopHost {
   PaintingClock clock_;
   HintEngine hints_;
   std::u16string title_;
-  bool mainFormOnTaskbar_ = false;
-  bool useTaskDialogs_ = true;
   Form* mainForm_ = nullptr;
   ComponentId lastId_ = kNoComponent;
   bool busy_ = false;

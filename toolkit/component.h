@@ -10,11 +10,10 @@ namespace kelvo::toolkit {
 using ComponentId = std::int32_t;
 inline constexpr ComponentId kNoComponent = 0;
 
-// The state of the modifier keys as the input event reported it.
+// The state of the modifier keys as the input event reported it: Shift
+// is the one that changes what a handler does.
 struct ShiftState {
   bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
   bool operator==(const ShiftState&) const = default;
 };
 

@@ -44,7 +44,6 @@ Form::Form(Application& app, const FormDesign& design)
       resizable_(design.resizable),
       systemChoosesPosition_(design.systemChoosesPosition),
       background_(design.background),
-      textColour_(design.textColour),
       font_{std::u16string(design.fontFace), design.fontHeightPx, false, false} {
   app_.Register(*this);
   Build(design);

@@ -39,7 +39,6 @@ class Form : public Component {
   bool Resizable() const { return resizable_; }
   bool SystemChoosesPosition() const { return systemChoosesPosition_; }
   SystemColour Background() const { return background_; }
-  SystemColour TextColour() const { return textColour_; }
   const Font& FormFont() const { return font_; }
 
   // The control named `name` as kind T; throws std::out_of_range when there
@@ -134,7 +133,6 @@ class Form : public Component {
   bool resizable_;
   bool systemChoosesPosition_;
   SystemColour background_;
-  SystemColour textColour_;
   Font font_;
   std::vector<std::unique_ptr<Control>> controls_;
   std::vector<std::unique_ptr<MenuItem>> menuItems_;

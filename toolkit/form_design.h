@@ -44,7 +44,6 @@ struct ControlDesign {
   // list box
   int rowHeight = 0;
   bool multiSelect = false;
-  bool sorted = false;
   // label
   bool autoSize = false;
   TextAlignment alignment = TextAlignment::kLeft;
@@ -79,7 +78,6 @@ struct FormDesign {
   bool resizable = true;
   bool systemChoosesPosition = true;
   SystemColour background = SystemColour::kButtonFace;
-  SystemColour textColour = SystemColour::kWindowText;
   std::span<const ControlDesign> controls{};  // parents before children
   std::span<const MenuItemDesign> menu{};     // in menu-bar order
   std::span<const TimerDesign> timers{};

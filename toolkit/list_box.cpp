@@ -8,7 +8,6 @@ ListBox::ListBox(Form& form, ComponentId id, const ControlDesign& design, Contro
                  Font font)
     : Control(form, id, design, parent, std::move(font)),
       multiSelect_(design.multiSelect),
-      sorted_(design.sorted),
       rowHeight_(design.rowHeight) {}
 
 void ListBox::AddRow(std::u16string text) {

@@ -18,7 +18,6 @@ class ListBox final : public Control {
   int RowCount() const { return static_cast<int>(rows_.size()); }
   const std::vector<std::u16string>& Rows() const { return rows_; }
   int RowHeight() const { return rowHeight_; }
-  bool Sorted() const { return sorted_; }
 
   // Appends a row at the end; it is not selected.
   void AddRow(std::u16string text);
@@ -58,7 +57,6 @@ class ListBox final : public Control {
   std::vector<bool> selected_;
   int currentRow_ = -1;
   bool multiSelect_;
-  bool sorted_;
   int rowHeight_;
 };
 

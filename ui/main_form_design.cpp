@@ -29,7 +29,7 @@ constexpr std::array<ControlDesign, 20> kControls{{
     {.name = "ListBox1", .kind = K::kListBox, .parent = "GroupBox1", .bounds = {2, 16, 198, 442},
      .hint = u"alle im System angeschlossenene Kelvo-USB sind hier aufgelistet\r\n"
              u"alle Aktionen wirken nur auf die in dieser Alias-Namensliste markierten Kelvo-USB",
-     .tabOrder = 0, .rowHeight = 14, .multiSelect = false, .sorted = false},
+     .tabOrder = 0, .rowHeight = 14, .multiSelect = false},
     {.name = "GroupBox7", .kind = K::kGroupBox, .parent = "GroupBox5",
      .bounds = {230, 29, 169, 350}, .text = u"Befehle für ausgewählte ...", .hint = kStatusHint,
      .tabOrder = 2},
@@ -98,7 +98,6 @@ constexpr toolkit::FormDesign kDesign{
     .resizable = true,
     .systemChoosesPosition = true,
     .background = toolkit::SystemColour::kButtonFace,
-    .textColour = toolkit::SystemColour::kWindowText,
     .controls = kControls,
     .menu = kMenu,
     .timers = kTimers,

@@ -4,7 +4,7 @@ namespace kelvo::ui {
 
 std::unique_ptr<TForm1> CreateMainWindow(toolkit::Application& app, SimpleIo& io,
                                          std::u16string versionText) {
-  app.SetMainFormOnTaskbar(true);
+  // The main window owns the taskbar button by itself in every backend.
   app.SetTitle(u"KelvoUSB-C");
   return std::make_unique<TForm1>(app, io, std::move(versionText));
 }

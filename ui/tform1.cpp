@@ -75,7 +75,6 @@ void TForm1::BindHandlers() {
 
 // Window mode only: the command-line mode never creates this window.
 void TForm1::FormCreate(Component& sender) {
-  App().SetUseTaskDialogs(false);
   App().SetShowHint(true);
   StatusBar1.SetPanelText(0, versionText_);
   Button_HIDInitClick(sender);

@@ -35,7 +35,7 @@ class HeadlessDriver final : public WindowDriver {
   void MovePointerTo(std::string_view control) override { screen_.MovePointerTo(control); }
   void MovePointerOffControls() override { screen_.MovePointerOffControls(); }
   void DoubleClick(std::string_view control, bool shift) override {
-    screen_.DoubleClick(control, toolkit::ShiftState{shift, false, false});
+    screen_.DoubleClick(control, toolkit::ShiftState{shift});
   }
   void DeviceChange(toolkit::DeviceChangeKind kind) override { screen_.DeviceChange(kind); }
   void CloseWindow() override { screen_.CloseWindow(); }

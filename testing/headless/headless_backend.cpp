@@ -112,7 +112,6 @@ void HeadlessBackend::FormCreated(const Form& form) {
   window_.resizable = form.Resizable();
   window_.systemChoosesPosition = form.SystemChoosesPosition();
   window_.background = form.Background();
-  window_.textColour = form.TextColour();
   menu_.clear();
   for (const auto& item : form.MenuItems()) {
     menu_.push_back({item->Id(), item->Name(), item->Caption(), item->Hint(), item->Visible()});

@@ -85,7 +85,6 @@ struct NativeWindow {
   bool resizable = false;
   bool systemChoosesPosition = false;
   SystemColour background = SystemColour::kButtonFace;
-  SystemColour textColour = SystemColour::kWindowText;
   bool shown = false;
   bool closed = false;
 };

@@ -6,7 +6,6 @@ namespace {
 class DialogTest : public ToolkitTest {
  protected:
   void SetUp() override {
-    app.SetUseTaskDialogs(false);
     ShowForm();
   }
   ModalResult AskYesNo() { return app.MessageDlg(u"Sure?", DialogType::kConfirmation, DialogButtons::kYesNo); }
@@ -62,17 +61,6 @@ TEST_F(DialogTest, AnsweringWithAButtonTheFormDoesNotHaveIsRefused) {
 TEST_F(DialogTest, AKeyThatIsNoAccessKeyDoesNotAnswer) {
   screen.PressKeyInNextDialog(u'x');
   EXPECT_THROW(AskYesNo(), std::logic_error);
-}
-
-TEST_F(DialogTest, TaskDialogsAreAskedForUntilSwitchedOffAndTheFormLooksTheSameEitherWay) {
-  VirtualClock otherClock;
-  headless::HeadlessBackend otherScreen{otherClock};
-  Application fresh{otherScreen, otherClock};
-  EXPECT_TRUE(fresh.UseTaskDialogs());
-  fresh.MessageDlg(u"x", DialogType::kInformation, DialogButtons::kOk);
-  app.MessageDlg(u"x", DialogType::kInformation, DialogButtons::kOk);
-  EXPECT_EQ(otherScreen.Dialogs()[0].form.buttons, screen.Dialogs()[0].form.buttons);
-  EXPECT_EQ(otherScreen.Dialogs()[0].form.title, screen.Dialogs()[0].form.title);
 }
 
 }  // namespace

@@ -133,7 +133,6 @@ TEST_F(HeadlessHelpDialogTest, HelpShowsTheTextInTheInformationFormWithOneOk) {
   EXPECT_TRUE(shown.buttons[0].isDefault);
   EXPECT_TRUE(shown.buttons[0].isCancel);
   EXPECT_TRUE(shown.centredOnScreen);
-  EXPECT_FALSE(app.UseTaskDialogs());
   EXPECT_TRUE(io.Calls().empty());
 }
 

@@ -307,7 +307,6 @@ TEST_F(ConfigOnVirtualTimeTest, AsksWithTheConfirmationForm) {
   EXPECT_TRUE(asked.buttons[0].isDefault);
   EXPECT_EQ(asked.buttons[1].caption, u"&Nein");
   EXPECT_TRUE(asked.centredOnScreen);
-  EXPECT_FALSE(app.UseTaskDialogs());
 }
 
 TEST_F(ConfigOnVirtualTimeTest, YesWritesTheConfigurationIntoTheSelectedRowsBox) {

@@ -14,8 +14,6 @@ class HeadlessStartupTest : public HeadlessWindowTest {};
 TEST_P(StartupTest, WindowModeSetsTheApplicationUp) {
   Open();
   EXPECT_EQ(app.Title(), u"KelvoUSB-C");
-  EXPECT_TRUE(app.MainFormOnTaskbar());
-  EXPECT_FALSE(app.UseTaskDialogs());
   EXPECT_TRUE(app.ShowHint());
   EXPECT_EQ(app.HintHidePauseMs(), 100000u);
 }

@@ -57,10 +57,8 @@ bool QtStatusBar::OnEvent(QObject*, QEvent* event) {
   if (event->type() != QEvent::MouseButtonDblClick) return false;
   const auto* mouse = static_cast<QMouseEvent*>(event);
   if (mouse->button() != Qt::LeftButton) return true;
-  const Qt::KeyboardModifiers keys = mouse->modifiers();
-  Site().Deliver(DoubleClickInput{Id(), ShiftState{(keys & Qt::ShiftModifier) != 0,
-                                                    (keys & Qt::ControlModifier) != 0,
-                                                    (keys & Qt::AltModifier) != 0}});
+  const bool shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
+  Site().Deliver(DoubleClickInput{Id(), ShiftState{shift}});
   return true;
 }
 

@@ -48,8 +48,7 @@ void NativeStatusBar::OnNotify(const NMHDR& header) {
   if (header.code != static_cast<UINT>(NM_DBLCLK)) return;
   // GetKeyState reports the keys as they were at the input being handled,
   // not as they are by now.
-  Site().Deliver(
-      DoubleClickInput{Id(), ShiftState{KeyDown(VK_SHIFT), KeyDown(VK_CONTROL), KeyDown(VK_MENU)}});
+  Site().Deliver(DoubleClickInput{Id(), ShiftState{KeyDown(VK_SHIFT)}});
 }
 
 }  // namespace kelvo::toolkit::win32
