@@ -93,24 +93,27 @@ Outcome BoxService::RunOnDevice(std::function<Outcome(BoxWorker&)> work) {
 // MQTT, the log) hear of its events after that, so that none of them
 // stands between a command and its answer.
 void BoxService::Serve(Task& task, BoxWorker& worker) {
-  holdingEvents_ = true;
   const std::uint64_t spentBefore = library_.SpentNs();
   Outcome outcome = task.work(worker);
   outcome.libraryNs = library_.SpentNs() - spentBefore;
   PublishBoxes(worker.Boxes());
-  holdingEvents_ = false;
   task.answer.set_value(std::move(outcome));
+  DeliverHeld();
+}
+
+// Every event waits until the list shows it. A face that starts listening
+// and then takes the list (the MQTT face) would otherwise lose a box that
+// arrives in between: its event told before the face listened, the list
+// taken before it showed the box.
+void BoxService::PublishAndDeliver(BoxWorker& worker) {
+  PublishBoxes(worker.Boxes());
+  DeliverHeld();
+}
+
+void BoxService::DeliverHeld() {
   std::vector<BoxEvent> events;
   events.swap(heldEvents_);
   for (const BoxEvent& event : events) Deliver(event);
-}
-
-void BoxService::HoldOrDeliver(const BoxEvent& event) {
-  if (holdingEvents_) {
-    heldEvents_.push_back(event);
-  } else {
-    Deliver(event);
-  }
 }
 
 // A library that wakes on every write to its boxes (the simulated bus does)
@@ -125,7 +128,7 @@ void BoxService::TakeOwnWakeUps(BoxWorker& worker) {
   if (::poll(&change, 1, 0) <= 0) return;
   if (changes_->TakeChange() != DeviceChange::kNone) {
     worker.DeviceChanged();
-    PublishBoxes(worker.Boxes());
+    PublishAndDeliver(worker);
   }
 }
 
@@ -144,9 +147,9 @@ void BoxService::GiveWayToTheAnswers() {
 // The device thread. Everything that touches the library happens here.
 void BoxService::Run() {
   BoxWorker worker(library_, library_.Identity(), clock_, options_.wallNowMs, options_.pollMs,
-                   [this](const BoxEvent& event) { HoldOrDeliver(event); });
+                   [this](const BoxEvent& event) { heldEvents_.push_back(event); });
   worker.Start();
-  PublishBoxes(worker.Boxes());
+  PublishAndDeliver(worker);
   for (;;) {
     std::deque<Task> tasks;
     bool stopping = false;
@@ -162,7 +165,7 @@ void BoxService::Run() {
     }
     if (stopping) break;
     worker.RunDue();
-    PublishBoxes(worker.Boxes());
+    PublishAndDeliver(worker);
     if (options_.heartbeat) options_.heartbeat();
     WaitForWork(worker.NextDueMs());
     if (changes_ != nullptr && changes_->Descriptor() >= 0) {
@@ -170,7 +173,7 @@ void BoxService::Run() {
       if (::poll(&change, 1, 0) > 0) {
         if (changes_->TakeChange() != DeviceChange::kNone) {
           worker.DeviceChanged();
-          PublishBoxes(worker.Boxes());
+          PublishAndDeliver(worker);
         } else {
           worker.StateMayHaveChanged();  // read at the top of the loop
         }
@@ -178,7 +181,7 @@ void BoxService::Run() {
     }
   }
   worker.FinishResets();
-  PublishBoxes(worker.Boxes());
+  PublishAndDeliver(worker);
   // Requests that came in while the thread wound down get a clear answer.
   std::deque<Task> late;
   {

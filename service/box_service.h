@@ -66,7 +66,8 @@ class BoxService final : public BoxControl {
   bool Post(Task task);
   void Run();
   void Serve(Task& task, BoxWorker& worker);
-  void HoldOrDeliver(const BoxEvent& event);
+  void PublishAndDeliver(BoxWorker& worker);
+  void DeliverHeld();
   void WaitForWork(std::uint64_t untilMs);
   void TakeOwnWakeUps(BoxWorker& worker);
   void GiveWayToTheAnswers();
@@ -90,9 +91,8 @@ class BoxService final : public BoxControl {
   std::mutex boxesMutex_;
   std::vector<BoxStatus> boxes_;  // as the device thread last saw them
 
-  // Device thread only: while a request is served, its events wait here
-  // until its answer is handed back.
-  bool holdingEvents_ = false;
+  // Device thread only: events wait here until the list shows them, and a
+  // request's events until its answer is handed back.
   std::vector<BoxEvent> heldEvents_;
 
   std::mutex listenersMutex_;

@@ -40,8 +40,10 @@ struct BoxEvent {
   BoxStatus box;  // the box after the change
 };
 
-// Called on the device thread, in the order the changes were seen. Must not
-// block and must not call back into BoxControl.
+// Called on the device thread, in the order the changes were seen, once
+// BoxControl::List and Find show the change. Must not block and must not
+// call back into BoxControl, but for List and Find (they read the list the
+// device thread last published).
 class BoxListener {
  public:
   virtual ~BoxListener() = default;

@@ -49,9 +49,11 @@ class Broker:
                        capture_output=True)
         os.chmod(passwd, 0o600)
         self.conf = os.path.join(folder, "mosquitto.conf")
+        self.log_file = os.path.join(folder, "mosquitto.log")
         with open(self.conf, "w") as f:
             f.write("listener %d 127.0.0.1\nallow_anonymous false\npassword_file %s\npersistence false\n"
                     % (self.port, passwd))
+            f.write("log_dest file %s\nlog_type all\n" % self.log_file)
             if os.geteuid() == 0:
                 f.write("user root\n")  # the user mosquitto could not read this private folder
 
@@ -79,7 +81,18 @@ class Broker:
                 "-q", "1", "-t", topic, "-m", payload]
         if retain:
             args.append("-r")
-        subprocess.run(args, check=True, timeout=10, capture_output=True)
+        done = subprocess.run(args, timeout=10, capture_output=True)
+        if done.returncode != 0:
+            raise AssertionError("mosquitto_pub on port %d ended with %d: %s; the broker's log:\n%s"
+                                 % (self.port, done.returncode, done.stderr.decode("utf-8", "replace").strip(),
+                                    self.log()))
+
+    def log(self):
+        try:
+            with open(self.log_file, encoding="utf-8", errors="replace") as f:
+                return f.read()[-3000:]
+        except OSError:
+            return "(none)"
 
 
 class Subscriber:
@@ -113,7 +126,28 @@ class Subscriber:
                 if (payload is None or seen == payload) and (retained is None or is_retained == retained):
                     return seen
             time.sleep(0.02)
-        raise AssertionError("no %r on %s within %s s; seen there: %r" % (payload, topic, timeout, self.on(topic)))
+        raise AssertionError("no %r on %s within %s s; seen there: %r%s"
+                             % (payload, topic, timeout, self.on(topic), self.context()))
+
+    def hears(self, broker, timeout=10.0):
+        """True once a probe published now reaches this subscriber; False when
+        mosquitto_sub ended first (it gives up on a refused connection) or
+        nothing came within `timeout` s. Until then a message that the test
+        waits for could have gone past a subscriber not yet subscribed."""
+        probe = "kelvousb-test-probe/%d" % random.getrandbits(32)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.process.poll() is None:
+            broker.pub(probe, "probe")
+            heard_by = time.monotonic() + 0.5
+            while time.monotonic() < heard_by:
+                if self.on(probe):
+                    return True
+                time.sleep(0.02)
+        return False
+
+    def context(self):
+        """What the test knows besides the messages, for a failure's text."""
+        return ""
 
     def close(self):
         end_group(self.process)
@@ -137,6 +171,7 @@ class KelvousbdOnMqtt(unittest.TestCase):
         os.chmod(self.credentials, 0o600)
         self.broker = Broker(self.dir)
         self.closers = [self.broker.stop]
+        self.daemons = []
         self.bus.sim("reset")
         self.bus.sim("add", "Büro-KL3")
         self.bus.sim("add", "Lager")
@@ -156,6 +191,7 @@ class KelvousbdOnMqtt(unittest.TestCase):
     def start(self):
         daemon = Kelvousbd(DAEMON, self.arguments(), self.env, self.dir)
         self.closers.append(daemon.kill)
+        self.daemons.append(daemon)
         self.http_port = daemon.wait_listening()
         return daemon
 
@@ -171,9 +207,20 @@ class KelvousbdOnMqtt(unittest.TestCase):
             connection.close()
 
     def subscriber(self):
-        subscriber = Subscriber(self.broker)
-        self.closers.append(subscriber.close)
-        return subscriber
+        """A subscriber that is known to hear the broker (tried three times),
+        whose failures quote the log of the service started last."""
+        for _ in range(3):
+            subscriber = Subscriber(self.broker)
+            self.closers.append(subscriber.close)
+            subscriber.context = self.service_log
+            if subscriber.hears(self.broker):
+                return subscriber
+        raise AssertionError("mosquitto_sub heard nothing from the broker on port %d" % self.broker.port)
+
+    def service_log(self):
+        if not self.daemons:
+            return ""
+        return "\nkelvousbd's log so far:\n" + "\n".join(self.daemons[-1].log()[-40:])
 
     def test_states_commands_other_processes_and_hot_plug(self):
         office, store = self.ids

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "service/box_service.h"
 #include "tests/service/service_fixture.h"
@@ -164,6 +165,57 @@ TEST(BoxServiceAnswer, ComesBeforeTheListenersHearOfItWithTheListAlreadyShowingI
   EXPECT_EQ(f.service.List().at(1).state, PowerState::kOn) << "the list already shows the switch";
   f.listener.Release();
   EXPECT_TRUE(f.listener.WaitForStateEvents(1)) << "the listener still hears of it";
+}
+
+// Reads the list whenever it hears of a change: what a face sees that
+// starts listening and then takes the list.
+class ListReadingListener final : public BoxListener {
+ public:
+  explicit ListReadingListener(BoxControl& boxes) : boxes_(boxes) {}
+  void OnBoxEvent(const BoxEvent& event) override {
+    bool shown = false;
+    for (const BoxStatus& box : boxes_.List()) {
+      shown = shown || (box.alias == event.box.alias && box.state == event.box.state);
+    }
+    std::lock_guard lock(mutex_);
+    (shown ? shown_ : missing_).push_back(event.box.alias);
+  }
+  std::vector<std::u16string> Shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  std::vector<std::u16string> Missing() {
+    std::lock_guard lock(mutex_);
+    return missing_;
+  }
+
+ private:
+  BoxControl& boxes_;
+  std::mutex mutex_;
+  std::vector<std::u16string> shown_;
+  std::vector<std::u16string> missing_;
+};
+
+TEST(BoxServiceEvents, ComeOnlyOnceTheListShowsThemFromTheFirstScanOn) {
+  testing::FakeBoxes boxes;
+  boxes.boxes = {WorkerFixture::Box(u"a"), WorkerFixture::Box(u"b")};
+  VirtualClock clock;
+  BoxService service{boxes, nullptr, nullptr, clock, BoxServiceOptions{}};
+  ListReadingListener listener(service);
+  service.AddListener(&listener);
+  std::string why;
+  ASSERT_TRUE(service.Start(&why)) << why;
+  for (int i = 0; i < 500 && listener.Shown().size() + listener.Missing().size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(service.Switch(Named(u"b"), SwitchDirection::kOn).failure, Failure::kNone);
+  for (int i = 0; i < 500 && listener.Shown().size() + listener.Missing().size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  service.Stop();
+  service.RemoveListener(&listener);
+  EXPECT_EQ(listener.Shown(), (std::vector<std::u16string>{u"a", u"b", u"b"})) << "both arrivals and the switch";
+  EXPECT_TRUE(listener.Missing().empty()) << "a change told before the list showed it";
 }
 
 }  // namespace
