@@ -19,7 +19,7 @@ enum HidResult : std::int32_t {
   kHidArgumentOutOfRange = -9,   // EEPROM address or value outside 0..255, pin outside 0..7
   kHidWriteNotConfirmed = -10,   // WriteEEPROM: the byte read back differs
   kHidSendIncomplete = -11,      // a command went out only in part and did not take effect
-  kHidDeviceBusy = -12,          // another process kept the device longer than kHoldWaitMs
+  kHidDeviceBusy = -12,          // another process kept the device kHoldWaitMs without letting go
 };
 
 // IsConnected's answers.
@@ -36,7 +36,9 @@ inline constexpr int kReplyTimeoutMs = 1000;
 
 // How long a call waits for another process to end its transaction with the
 // same device: longer than any one call of that process takes on a chip that
-// does not answer (three requests, each asked twice).
+// does not answer (three requests, each asked twice). Waiters are served in
+// turn; on Linux the wait starts anew each time the device changes hands, so
+// a queue of short transactions is no reason to give up.
 inline constexpr int kHoldWaitMs = 3 * 2 * kReplyTimeoutMs + 1000;
 
 }  // namespace kelvo::hid

@@ -1,17 +1,12 @@
 #include "simpleio/hid/hidapi_bus.h"
 
-#include <fcntl.h>
 #include <hidapi.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "simpleio/hid/node_lock.h"
 #include "simpleio/hid/node_probe.h"
 #include "simpleio/hid/system_hid_bus.h"
 #include "text/utf.h"
@@ -36,44 +31,6 @@ std::u16string FromHidapiText(const wchar_t* wide) {
   const std::wstring_view text(wide);
   return Utf32ToUtf16(std::u32string(text.begin(), text.end()));
 }
-
-// How often a held device is tried again: a transaction takes a few
-// milliseconds, so the wait costs at most about one more.
-constexpr auto kHoldRetry = std::chrono::milliseconds(1);
-
-// The hold between processes is an advisory lock (flock) on the hidraw node
-// itself: every process that may use a box can open its node, a lock file
-// elsewhere would need a folder that every user may write, and the kernel
-// ends the lock with the process however it ends. hidapi keeps its own
-// descriptor to itself, so the lock has one of its own; it reads nothing.
-class NodeLock {
- public:
-  explicit NodeLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~NodeLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  NodeLock(const NodeLock&) = delete;
-  NodeLock& operator=(const NodeLock&) = delete;
-
-  // True once held; false when another process held it all of `timeoutMs`
-  // or the node could not be opened for the lock.
-  bool Take(int timeoutMs) {
-    if (fd_ < 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) return false;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(kHoldRetry);
-    }
-    return true;
-  }
-  void Give() {
-    if (fd_ >= 0) flock(fd_, LOCK_UN);
-  }
-
- private:
-  int fd_;
-};
 
 class HidapiConnection final : public HidConnection {
  public:

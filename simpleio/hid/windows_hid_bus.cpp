@@ -99,8 +99,11 @@ class ProcessHold {
  public:
   explicit ProcessHold(const std::string& path) : mutex_(CreateMutexW(nullptr, FALSE, HoldName(path).c_str())) {}
 
-  // True once held. A holder that ended without giving it back leaves the
-  // mutex abandoned, which hands it to the next waiter. Without a mutex
+  // True once held. A blocking wait, not a retried test: the system hands a
+  // released mutex straight to a thread that waits for it, in the order
+  // they began to wait, so a process that asks again at once after giving
+  // it up queues behind the waiters. A holder that ended without giving it
+  // back leaves the mutex abandoned, which hands it to the next waiter. Without a mutex
   // (the system refused to make one) the device is used unheld.
   bool Take(int timeoutMs) {
     if (!mutex_.IsOpen()) return true;
