@@ -28,6 +28,7 @@ packages=(
   curl                                           # the service's tests and the README's examples
   qemu-system-x86 busybox-static cpio            # the real kernel's HID stack, booted under QEMU for tests
   udev                                           # udevd and udevadm, run inside that guest from the host's root
+  xz-utils binutils                              # the guest kernel's modules unpacked, their dependencies read
 )
 
 missing=()

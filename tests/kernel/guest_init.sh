@@ -8,9 +8,11 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 for name in $module_order; do
-  [ -f /lib/modules/$name.ko ] && insmod /lib/modules/$name.ko 2>/dev/null
+  insmod /lib/modules/$name.ko || echo "$name" >> /lib/modules/failed
 done
-mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostroot /host
+# The read-only folders do not change while the guest runs: cached loosely,
+# a program starts in half the time.
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=262144 hostroot /host
 mount -t devtmpfs devtmpfs /host/dev
 mount -t proc proc /host/proc
 mount -t sysfs sysfs /host/sys
@@ -19,7 +21,22 @@ mount -t tmpfs tmpfs /host/run
 mkdir -p /host/tmp/work /host/run/lock
 chmod 1777 /host/tmp /host/run/lock
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 work /host/tmp/work
-if [ ! -e /host/dev/uhid ]; then
+# The source and build folders at their own paths: a mount point that the
+# read-only root lacks (under /tmp or /run) is made in the tmpfs above it.
+echo "$guest_shares" | while IFS='|' read -r tag path mode; do
+  [ -n "$tag" ] || continue
+  mkdir -p "/host$path" 2>/dev/null
+  options=$mode
+  [ "$mode" = ro ] && options=ro,cache=loose
+  mount -t 9p -o trans=virtio,version=9p2000.L,$options,msize=262144 "$tag" "/host$path" ||
+    echo "the guest cannot mount $path ($tag)" >> /host/tmp/work/missing
+done
+if [ -f /lib/modules/failed ]; then
+  echo "the guest's kernel did not load the modules: $(cat /lib/modules/failed)" >> /host/tmp/work/missing
+fi
+if [ -f /host/tmp/work/missing ]; then
+  echo 1 > /host/tmp/work/status
+elif [ ! -e /host/dev/uhid ]; then
   echo "/dev/uhid is missing in the guest: the uhid module of the kernel package did not load" > /host/tmp/work/missing
   echo 1 > /host/tmp/work/status
 else

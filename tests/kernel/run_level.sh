@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The test level `kernel`: boots Debian's kernel once under QEMU (TCG), with
-# the host's root shared read-only over 9p, and runs the scenario runner
+# The test level `kernel`: boots Debian's 6.12 kernel (one pinned package, named
+# in fetch_kernel.sh) once under QEMU (TCG), with
+# the host's root shared read-only over 9p (and the source and build folders
+# at their own paths), and runs the scenario runner
 # inside it as root of a chroot into the host's root, with udevd running.
 # Every missing piece (QEMU, busybox, the kernel package, /dev/uhid in the
 # guest) ends the level with one line naming it; nothing is skipped.
@@ -28,22 +30,37 @@ busybox=$(command -v busybox || true)
   fail "a static busybox is missing for the guest's first program (Debian: busybox-static)"
 command -v cpio >/dev/null || fail "cpio is missing to pack the guest's initramfs (Debian: cpio)"
 
-bash "$source_dir/tests/kernel/fetch_kernel.sh" "$cache" ||
-  fail "Debian's kernel package cannot be had (apt-get download of linux-image-amd64's kernel into $cache failed, see above)"
-kernel=$(ls "$cache"/unpacked/boot/vmlinuz-* | head -n 1)
-modules=$(ls -d "$cache"/unpacked/lib/modules/* | head -n 1)
+unpacked=$(bash "$source_dir/tests/kernel/fetch_kernel.sh" "$cache") ||
+  fail "the guest's kernel package cannot be had (apt-get download into $cache failed, see above)"
+kernel=$(ls "$unpacked"/boot/vmlinuz-* | head -n 1)
+modules=$(ls -d "$unpacked"/lib/modules/* | head -n 1)
 
 rm -rf "$work"
 mkdir -p "$work/initramfs"/{bin,lib/modules,proc,sys,dev,host,etc}
 cp "$busybox" "$work/initramfs/bin/busybox"
-# The modules that the guest needs, in dependency order (no modprobe).
-module_order="hid uhid hid-generic virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache 9pnet 9pnet_virtio 9p"
-for name in $module_order; do
-  file=$(find "$modules" -name "$name.ko" | head -n 1)
-  [[ -n $file ]] && cp "$file" "$work/initramfs/lib/modules/"
+# The guest's drivers and their dependencies, in load order (the guest has
+# no modprobe): the 9p shares, HID over uhid and over USB, the serial
+# function's host side, and the USB gadget side on dummy_hcd.
+module_order=$(bash "$source_dir/tests/kernel/guest_modules.sh" "$modules" "$work/initramfs/lib/modules" \
+  9p 9pnet_virtio hid uhid hid-generic usbhid cdc-acm dummy_hcd libcomposite usb_f_hid usb_f_acm) ||
+  fail "the kernel package lacks a module the guest needs (see above)"
+# The folders the guest sees at their host paths, over the read-only root:
+# a folder that the guest's own tmpfs on /tmp or /run would hide (a
+# checkout under /tmp) is mounted explicitly. Another scenario set adds its
+# folders here, as "TAG|PATH|ro" or "TAG|PATH|rw".
+shares=("source|$source_dir|ro" "build|$build_dir|ro")
+virtfs=()
+guest_shares=""
+for share in "${shares[@]}"; do
+  IFS='|' read -r tag path mode <<<"$share"
+  readonly_flag=""
+  [[ $mode == ro ]] && readonly_flag=",readonly=on"
+  virtfs+=(-virtfs "local,path=${path//,/,,},mount_tag=$tag,security_model=none,multidevs=remap$readonly_flag")
+  guest_shares+="$share"$'\n'
 done
 cat >"$work/initramfs/etc/kelvo-guest.env" <<ENV
 module_order="$module_order"
+guest_shares="$guest_shares"
 guest_main="$source_dir/tests/kernel/guest_main.sh"
 source_dir="$source_dir"
 build_dir="$build_dir"
@@ -62,7 +79,7 @@ setsid timeout -k 10 "$guest_timeout" qemu-system-x86_64 -accel tcg -smp 2 -m 76
   -kernel "$kernel" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 quiet panic=-1" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
-  -virtfs "local,path=$work/share,mount_tag=work,security_model=none" \
+  -virtfs "local,path=$work/share,mount_tag=work,security_model=none" "${virtfs[@]}" \
   </dev/null >"$work/console.log" 2>&1 || status=$?
 echo "kernel level: the guest ran $(($(date +%s) - started)) s"
 

@@ -7,6 +7,8 @@ code, output) and what the chips hold afterwards (their state and the log
 of reports they received). Every program run is bounded in time.
 """
 import argparse
+import glob
+import importlib.util
 import os
 import re
 import select
@@ -99,6 +101,12 @@ class Chips:
         except Exception:
             self.process.kill()
             self.process.wait()
+
+
+# What the scenarios read from the build and the source folder.
+BUILD_FILES = ["bin/kelvousb-c", "hid/libSimpleIO-UM.so", "hid/simpleio-hid", "bin/kelvo-uhid-chips",
+               "bin/kelvo-kernel-library-probe"]
+SOURCE_FOLDERS = ["tests/kernel", "udev"]
 
 
 class Context:
@@ -527,17 +535,43 @@ SCENARIOS = [
 ]
 
 
+def scenario_sets():
+    """This file's scenarios, then those of every further set beside it
+    (tests/kernel/scenarios_NAME.py, in the order of their names). A set
+    defines SCENARIOS and may add to BUILD_FILES and SOURCE_FOLDERS; it
+    takes its helpers from this file with `from scenarios import ...`."""
+    sys.modules.setdefault("scenarios", sys.modules[__name__])
+    folder = os.path.dirname(os.path.abspath(__file__))
+    sets = [sys.modules[__name__]]
+    for file in sorted(glob.glob(os.path.join(folder, "scenarios_*.py"))):
+        spec = importlib.util.spec_from_file_location(os.path.basename(file)[:-3], file)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        sets.append(module)
+    return sets
+
+
 def main():
+    sets = scenario_sets()
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--results", required=True)
+    parser.add_argument("--build")
+    parser.add_argument("--source")
+    parser.add_argument("--results")
+    parser.add_argument("--list-files", action="store_true",
+                        help="print the files and folders the scenarios read, as build/PATH and source/PATH")
     parser.add_argument("only", nargs="*")
     args = parser.parse_args()
+    if args.list_files:
+        for module in sets:
+            print("\n".join([f"build/{path}" for path in getattr(module, "BUILD_FILES", [])]
+                            + [f"source/{path}" for path in getattr(module, "SOURCE_FOLDERS", [])]))
+        return 0
+    if not (args.build and args.source and args.results):
+        parser.error("--build, --source and --results are needed")
     ctx = Context(args.build, args.source)
     failures = 0
     with open(args.results, "w", encoding="utf-8") as results:
-        for scenario in SCENARIOS:
+        for scenario in [scenario for module in sets for scenario in module.SCENARIOS]:
             if args.only and scenario.__name__ not in args.only:
                 continue
             started = time.monotonic()
