@@ -185,6 +185,18 @@ std::string ApplyMqttBase(DaemonSettings& settings, const std::string& value) {
   return problem;
 }
 
+// The broker takes any UTF-8 as a client id; control characters would only
+// garble its log.
+std::string ApplyMqttClientId(DaemonSettings& settings, const std::string& value) {
+  if (value.empty()) return "is empty; give an id such as kelvousbd-lab";
+  if (value.size() > 200) return "is longer than 200 bytes";
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "holds a control character";
+  }
+  settings.mqtt.clientId = value;
+  return "";
+}
+
 std::string ApplyMqttDiscoveryPrefix(DaemonSettings& settings, const std::string& value) {
   std::string problem = TopicProblem(value);
   if (problem.empty()) settings.mqtt.discoveryPrefix = value;
@@ -217,6 +229,8 @@ constexpr std::array kSettings{
                "user on the first line, password on the second", ApplyMqttCredentials},
     SettingRow{"mqtt-base", SettingKind::kValue, false, "TOPIC", "topic prefix (default kelvousb/HOSTNAME)",
                ApplyMqttBase},
+    SettingRow{"mqtt-client-id", SettingKind::kValue, false, "ID",
+               "client id at the broker, one per service (default kelvousbd:BASE)", ApplyMqttClientId},
     SettingRow{"mqtt-discovery-prefix", SettingKind::kValue, false, "P",
                "Home Assistant discovery prefix (default homeassistant)", ApplyMqttDiscoveryPrefix},
 };

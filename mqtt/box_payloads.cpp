@@ -59,6 +59,24 @@ std::string UniqueId(const DiscoveryContext& context, std::string_view key, std:
   return "kelvousb_" + DiscoveryIdOf(context.base) + "_" + DiscoveryIdOf(key) + "_" + std::string(entity);
 }
 
+// Home Assistant's entity id for an entity: its domain, a dot and the
+// unique id as Home Assistant makes an object id of it (lower case, each run
+// of other characters one '_', none at either end), so that the entities
+// keep the ids they had when the config carried an object id.
+std::string DefaultEntityId(std::string_view domain, std::string_view uniqueId) {
+  std::string slug;
+  for (const char c : uniqueId) {
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) {
+      slug += lower;
+    } else if (!slug.empty() && slug.back() != '_') {
+      slug += '_';
+    }
+  }
+  while (!slug.empty() && slug.back() == '_') slug.pop_back();
+  return std::string(domain) + "." + slug;
+}
+
 }  // namespace
 
 std::optional<std::string> StatePayload(service::PowerState state) {
@@ -99,7 +117,7 @@ std::string SwitchDiscoveryJson(const DiscoveryContext& context, std::string_vie
   const BoxTopics topics = TopicsOf(context.base, TopicLevelOf(key));
   json config = DeviceAndAvailability(context, key, name);
   config["unique_id"] = UniqueId(context, key, "switch");
-  config["object_id"] = UniqueId(context, key, "switch");
+  config["default_entity_id"] = DefaultEntityId("switch", UniqueId(context, key, "switch"));
   config["name"] = nullptr;  // the entity is the device itself: it shows the alias
   config["device_class"] = "outlet";
   config["state_topic"] = topics.state;
@@ -118,7 +136,7 @@ std::string ButtonDiscoveryJson(const DiscoveryContext& context, std::string_vie
   const BoxTopics topics = TopicsOf(context.base, TopicLevelOf(key));
   json config = DeviceAndAvailability(context, key, name);
   config["unique_id"] = UniqueId(context, key, "reset");
-  config["object_id"] = UniqueId(context, key, "reset");
+  config["default_entity_id"] = DefaultEntityId("button", UniqueId(context, key, "reset"));
   config["name"] = "Reset";
   config["device_class"] = "restart";
   config["command_topic"] = topics.reset;

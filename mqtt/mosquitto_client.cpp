@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "mqtt/reconnect_backoff.h"
 
 namespace kelvo::mqtt {
 namespace {
@@ -32,10 +31,20 @@ std::string LibraryError(int result, int savedErrno) {
   return mosquitto_strerror(result);
 }
 
+// "1.250" for 1250 ms.
+std::string SecondsText(std::uint32_t ms) {
+  std::string fraction = std::to_string(ms % 1000);
+  fraction.insert(0, 3 - fraction.size(), '0');
+  return std::to_string(ms / 1000) + "." + fraction;
+}
+
 }  // namespace
 
 MosquittoClient::MosquittoClient(ClientOptions options, ClientEvents events, Clock& clock)
-    : options_(std::move(options)), events_(std::move(events)), clock_(clock) {}
+    : options_(std::move(options)),
+      events_(std::move(events)),
+      clock_(clock),
+      random_(options_.reconnectSeed.value_or(FreshSeed())) {}
 
 MosquittoClient::~MosquittoClient() {
   Stop();
@@ -96,7 +105,7 @@ std::string MosquittoClient::Configure() {
 // The network thread: connect, serve the connection until it fails, wait,
 // and again, until Stop.
 void MosquittoClient::Run() {
-  ReconnectBackoff backoff;
+  ReconnectBackoff backoff(random_);
   while (!stopping_) {
     errno = 0;
     int result = mosquitto_connect_async(client_, options_.host.c_str(), options_.port,
@@ -118,7 +127,7 @@ void MosquittoClient::Run() {
     if (reason.empty()) reason = LibraryError(result, savedErrno);
     const std::uint32_t delayMs = backoff.Next();
     Log(std::string(wasAccepted ? "lost the broker (" : "cannot connect to the broker (") + reason +
-        "); trying again in " + std::to_string(delayMs / 1000) + " s");
+        "); trying again in " + SecondsText(delayMs) + " s");
     WaitBeforeRetry(delayMs);
   }
   connected_ = false;

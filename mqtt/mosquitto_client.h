@@ -3,7 +3,7 @@
 // the library is initialised once per process, the client is made and freed
 // with this object, and a network thread of its own connects, serves the
 // connection and, whenever it fails or is refused, tries again after the
-// growing wait of ReconnectBackoff, until Stop. (The library's own loop
+// jittered, growing wait of ReconnectBackoff, until Stop. (The library's own loop
 // gives up for good on a TLS, DNS or authentication failure; a service
 // must not.) Callbacks run on the network thread and must not block.
 #include <atomic>
@@ -19,6 +19,7 @@
 
 #include "base/clock.h"
 #include "mqtt/credentials_file.h"
+#include "mqtt/reconnect_backoff.h"
 
 struct mosquitto;
 struct mosquitto_message;
@@ -37,6 +38,9 @@ struct ClientOptions {
   std::string willTopic;  // empty: no last will
   std::string willPayload;
   int keepAliveSeconds = 30;
+  // Seeds the jitter of the waits between attempts; without one, a fresh
+  // seed of each start.
+  std::optional<std::uint64_t> reconnectSeed;
 };
 
 struct ClientEvents {
@@ -90,6 +94,7 @@ class MosquittoClient {
   ClientOptions options_;
   ClientEvents events_;
   Clock& clock_;
+  SeededRandom random_;
   mosquitto* client_ = nullptr;
   std::thread thread_;
   std::atomic<bool> stopping_{false};

@@ -2,8 +2,8 @@
 // The service on MQTT: every box as retained topics under the base topic,
 // with Home Assistant's discovery, and commands from the broker. Nothing runs
 // without a broker configured; a broker that is down, or goes away, never
-// stops the service: the face keeps trying (1 s, doubling to 60 s) and
-// publishes everything again once it is back.
+// stops the service: the face keeps trying (a random wait under a ceiling
+// of 1 s, doubling to 60 s) and publishes everything again once it is back.
 #include <condition_variable>
 #include <deque>
 #include <functional>

@@ -10,7 +10,11 @@ namespace kelvo::mqtt {
 std::string CompleteSettings(MqttSettings& settings, std::string_view hostName) {
   const std::string host = TopicLevelOf(hostName.empty() ? std::string_view("localhost") : hostName);
   if (settings.baseTopic.empty()) settings.baseTopic = "kelvousb/" + host;
-  if (settings.clientId.empty()) settings.clientId = "kelvousbd-" + host;
+  // Each base topic is one service's: two services of one machine (the real
+  // boxes' and the simulated ones') differ in it, and so in their ids, where
+  // one id of the machine had the broker throw one off whenever the other
+  // connected.
+  if (settings.clientId.empty()) settings.clientId = "kelvousbd:" + settings.baseTopic;
   if (!IsPublishableTopic(settings.baseTopic)) {
     return "--mqtt-base " + settings.baseTopic +
            " is no topic to publish to: leave out '+' and '#', and start and end it with a name, not '/'";

@@ -8,8 +8,8 @@
 
 namespace kelvo::mqtt {
 
-// Fills an empty base topic with "kelvousb/<host>" and an empty client id
-// with "kelvousbd-<host>", the host name made one topic level (TopicLevelOf).
+// Fills an empty base topic with "kelvousb/<host>", the host name made one
+// topic level (TopicLevelOf), and an empty client id with "kelvousbd:<base>".
 // Returns "" or what is wrong, naming the option: a base topic or discovery
 // prefix with a wildcard or an empty level, a port outside 1..65535, a
 // client certificate without its key.

@@ -143,6 +143,7 @@ TEST_F(PrepareRunTest, EveryWrongSettingIsNamedByItsOptionOrItsLine) {
       {"mqtt-base = /lab", "starts or ends with \"/\""},
       {"mqtt-discovery-prefix = ha#", "wildcard \"#\""},
       {"mqtt-base = ", "is empty"},
+      {"mqtt-client-id = ", "is empty"},
       {"frobnicate = 1", "there is no setting \"frobnicate\""},
       {"config = /etc/x", "there is no setting \"config\""},
   };
@@ -201,6 +202,15 @@ TEST_F(PrepareRunTest, BrokerAddressesAndForget) {
     EXPECT_EQ(settings.mqtt.port, c.port) << c.url;
     EXPECT_EQ(settings.mqtt.tls, c.tls) << c.url;
   }
+  // The client id from the file, and the command line's over it; one with a
+  // control character (which the file cannot hold) is refused.
+  const PreparedRun garbled = Prepare({"--mqtt-client-id", "lab\x1b[2J"});
+  EXPECT_EQ(garbled.exitCode, kExitStartFailed);
+  EXPECT_NE(garbled.errors.find("mqtt-client-id holds a control character"), std::string::npos) << garbled.errors;
+  WriteConfig("mqtt = mqtt://broker\nmqtt-client-id = kelvousbd-lab-sim\n");
+  EXPECT_EQ(Settings({}).mqtt.clientId, "kelvousbd-lab-sim");
+  EXPECT_EQ(Settings({"--mqtt-client-id", "bench-7"}).mqtt.clientId, "bench-7");
+  fs::remove(Defaults().config);
   const PreparedRun forget = Prepare({"--mqtt", "mqtt://broker", "--forget", "SIM-000001"});
   ASSERT_TRUE(forget.start) << forget.errors;
   EXPECT_EQ(forget.action, Invocation::Action::kForget);

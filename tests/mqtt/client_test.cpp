@@ -39,7 +39,7 @@ int OpenDescriptors() {
   return count;
 }
 
-TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterGrowingWaits) {
+TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterJitteredGrowingWaits) {
   const int descriptorsBefore = OpenDescriptors();
   VirtualClock clock;
   MemoryLog log;
@@ -47,6 +47,7 @@ TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterGrowingWaits) {
   options.host = "127.0.0.1";
   options.port = ClosedPort();
   options.clientId = "kelvousbd-test";
+  options.reconnectSeed = 28;
   ClientEvents events;
   events.log = [&log](std::string_view line) { log.Write(line); };
   MosquittoClient client(options, events, clock);
@@ -61,25 +62,31 @@ TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterGrowingWaits) {
   // library keeps a socket pair of its own for the client's life).
   EXPECT_LE(OpenDescriptors(), descriptorsBefore + 3);
 
-  std::vector<int> announced;
-  const std::regex again("cannot connect to the broker \\((.+)\\); trying again in ([0-9]+) s");
+  std::vector<std::uint32_t> announced;
+  const std::regex again("cannot connect to the broker \\((.+)\\); trying again in ([0-9]+)\\.([0-9]{3}) s");
   for (const std::string& line : log.Lines()) {
     std::smatch match;
     if (std::regex_search(line, match, again)) {
-      announced.push_back(std::stoi(match[2]));
+      announced.push_back(static_cast<std::uint32_t>(std::stoul(match[2]) * 1000 + std::stoul(match[3])));
       EXPECT_NE(match[1].str().find("refused"), std::string::npos) << line;
     }
   }
   ASSERT_GE(announced.size(), 30u) << "the client stopped trying";
-  EXPECT_EQ(std::vector<int>(announced.begin(), announced.begin() + 9),
-            (std::vector<int>{1, 2, 4, 8, 16, 32, 60, 60, 60}));
-  for (std::size_t i = 6; i < announced.size(); ++i) EXPECT_EQ(announced[i], 60) << i;
+  // The waits are the backoff's under the seed given, every one of them
+  // below its ceiling (1 s doubling to 60 s).
+  SeededRandom random(28);
+  ReconnectBackoff expected(random);
+  for (std::size_t i = 0; i < announced.size(); ++i) {
+    const std::uint32_t ceiling = expected.Ceiling();
+    EXPECT_EQ(announced[i], expected.Next()) << i;
+    EXPECT_LE(announced[i], ceiling) << i;
+    EXPECT_EQ(ceiling, i < 6 ? 1000u << i : 60000u) << i;
+  }
   // The waits really were made, on the clock passed in: every announced one
   // whole, except the last, which Stop may have cut short.
   const std::uint64_t slept = std::accumulate(clock.Sleeps().begin(), clock.Sleeps().end(), std::uint64_t{0});
-  const std::uint64_t announcedMs = 1000u * static_cast<std::uint64_t>(
-                                                std::accumulate(announced.begin(), announced.end(), 0));
-  EXPECT_GE(slept, announcedMs - 1000u * static_cast<std::uint64_t>(announced.back()));
+  const std::uint64_t announcedMs = std::accumulate(announced.begin(), announced.end(), std::uint64_t{0});
+  EXPECT_GE(slept, announcedMs - announced.back());
   EXPECT_LE(slept, announcedMs);
 }
 

@@ -87,12 +87,16 @@ class Broker:
                                  % (self.port, done.returncode, done.stderr.decode("utf-8", "replace").strip(),
                                     self.log()))
 
-    def log(self):
+    def log(self, tail=3000):
         try:
             with open(self.log_file, encoding="utf-8", errors="replace") as f:
-                return f.read()[-3000:]
+                text = f.read()
+                return text if tail is None else text[-tail:]
         except OSError:
             return "(none)"
+
+    def whole_log(self):
+        return self.log(tail=None)
 
 
 class Subscriber:
@@ -188,8 +192,8 @@ class KelvousbdOnMqtt(unittest.TestCase):
                 "--mqtt", "mqtt://127.0.0.1:%d" % self.broker.port, "--mqtt-credentials", self.credentials,
                 "--mqtt-base", BASE]
 
-    def start(self):
-        daemon = Kelvousbd(DAEMON, self.arguments(), self.env, self.dir)
+    def start(self, arguments=None, env=None):
+        daemon = Kelvousbd(DAEMON, arguments or self.arguments(), env or self.env, self.dir)
         self.closers.append(daemon.kill)
         self.daemons.append(daemon)
         self.http_port = daemon.wait_listening()
@@ -235,6 +239,13 @@ class KelvousbdOnMqtt(unittest.TestCase):
         config = json.loads(watch.wait_for("homeassistant/switch/kelvousb_2Ftest/%s/config" % office))
         self.assertEqual(config["device"]["name"], "Büro-KL3")
         self.assertEqual(config["state_topic"], topic(office, "state"))
+        # Home Assistant's current schema: default_entity_id with its domain, no object_id.
+        self.assertNotIn("object_id", config)
+        slug = re.sub(r"[^a-z0-9]+", "_", office.lower()).strip("_")
+        self.assertEqual(config["default_entity_id"], "switch.kelvousb_kelvousb_2ftest_%s_switch" % slug)
+        button = json.loads(watch.wait_for("homeassistant/button/kelvousb_2Ftest/%s/config" % office))
+        self.assertNotIn("object_id", button)
+        self.assertEqual(button["default_entity_id"], "button.kelvousb_kelvousb_2ftest_%s_reset" % slug)
         attributes = json.loads(watch.wait_for(topic(office, "attributes")))
         self.assertEqual((attributes["alias"], attributes["id"], attributes["index"]), ("Büro-KL3", office, 0))
 
@@ -312,6 +323,35 @@ class KelvousbdOnMqtt(unittest.TestCase):
         time.sleep(0.3)  # the broker hands out what it keeps at once; this is only slack
         self.assertEqual(late.on("homeassistant/switch/kelvousb_2Ftest/%s/config" % store), [])
         self.assertEqual(late.on(topic(store, "state")), [])
+
+    def test_two_services_of_one_machine_stay_connected_side_by_side(self):
+        # The real boxes' service and the simulated ones', as both ship: one
+        # machine, one broker, base topics of their own.
+        self.broker.start()
+        other_base = BASE + "-sim"
+        other_env = service_environment(os.path.join(self.dir, "other-bus"))
+        ToolsOnBus(BIN, other_env).sim("add", "Prüfstand")
+        first = self.start()
+        second = self.start(self.arguments()[:-1] + [other_base], other_env)
+        watch = self.subscriber()
+        watch.wait_for(BASE + "/status", "online")
+        watch.wait_for(other_base + "/status", "online")
+        # The broker throws the older connection of an id off when it is
+        # taken again; a service thrown off comes back within a second or two.
+        time.sleep(4)
+        log = self.broker.whole_log()
+        takeovers = [line for line in log.splitlines() if "already connected, closing old connection" in line]
+        self.assertEqual(takeovers, [], "the broker threw a service off")
+        for daemon in (first, second):
+            self.assertEqual([line for line in daemon.log() if "lost the broker" in line], [])
+        for base in (BASE, other_base):
+            self.assertEqual([payload for _, payload in watch.on(base + "/status")], ["online"], base)
+        # Each under the id of its own base, and one given by the option.
+        for base in (BASE, other_base):
+            self.assertEqual(log.count(" as kelvousbd:%s " % base), 1, base)
+        named = self.start(self.arguments()[:-1] + ["kelvousb/named", "--mqtt-client-id", "bench-7"], other_env)
+        named.wait_for_line("connected to the broker")
+        self.assertEqual(self.broker.whole_log().count(" as bench-7 "), 1)
 
 
 if __name__ == "__main__":

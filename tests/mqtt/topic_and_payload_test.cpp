@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <nlohmann/json.hpp>
 
@@ -156,6 +157,27 @@ TEST(Payloads, DiscoveryNamesTheDeviceAndKeepsItsUniqueIdAcrossNames) {
   EXPECT_EQ(button["device"], light["device"]);
   EXPECT_EQ(button["availability"], light["availability"]);
   EXPECT_NE(button["unique_id"], light["unique_id"]);
+  // Home Assistant's current schema: the entity id with its domain, in the
+  // form Home Assistant made of the object id it no longer reads.
+  EXPECT_FALSE(light.contains("object_id"));
+  EXPECT_FALSE(button.contains("object_id"));
+  const struct {
+    std::string base;
+    std::string key;
+    std::string switchId;
+    std::string buttonId;
+  } entities[] = {
+      {"kelvousb/host", "SIM-1", "switch.kelvousb_kelvousb_2fhost_sim_1_switch",
+       "button.kelvousb_kelvousb_2fhost_sim_1_reset"},
+      {"lab", "/dev/hidraw3", "switch.kelvousb_lab_2fdev_2fhidraw3_switch", "button.kelvousb_lab_2fdev_2fhidraw3_reset"},
+      {"kelvousb/pc", "Büro__KL3", "switch.kelvousb_kelvousb_2fpc_b_c3_bcro_5f_5fkl3_switch",
+       "button.kelvousb_kelvousb_2fpc_b_c3_bcro_5f_5fkl3_reset"},
+  };
+  for (const auto& e : entities) {
+    const DiscoveryContext where{e.base, ""};
+    EXPECT_EQ(json::parse(SwitchDiscoveryJson(where, e.key, "x"))["default_entity_id"], e.switchId) << e.key;
+    EXPECT_EQ(json::parse(ButtonDiscoveryJson(where, e.key, "x"))["default_entity_id"], e.buttonId) << e.key;
+  }
   // Another service's box with the same id is another entity.
   const json elsewhere = json::parse(SwitchDiscoveryJson({"kelvousb/other", ""}, "SIM-1", "Büro-KL3"));
   EXPECT_NE(elsewhere["unique_id"], light["unique_id"]);
@@ -167,7 +189,19 @@ TEST(Settings, DefaultsComeFromTheHostNameAndBadTopicsAreRefused) {
   settings.host = "broker";
   EXPECT_EQ(CompleteSettings(settings, "lab/pc"), "");
   EXPECT_EQ(settings.baseTopic, "kelvousb/lab%2Fpc");
-  EXPECT_EQ(settings.clientId, "kelvousbd-lab%2Fpc");
+  EXPECT_EQ(settings.clientId, "kelvousbd:kelvousb/lab%2Fpc");
+  // The client id follows the base topic given, and one given stays.
+  MqttSettings simulated;
+  simulated.host = "broker";
+  simulated.baseTopic = "kelvousb/lab-sim";
+  EXPECT_EQ(CompleteSettings(simulated, "lab"), "");
+  EXPECT_EQ(simulated.clientId, "kelvousbd:kelvousb/lab-sim");
+  MqttSettings named;
+  named.host = "broker";
+  named.clientId = "bench-7";
+  EXPECT_EQ(CompleteSettings(named, "lab"), "");
+  EXPECT_EQ(named.clientId, "bench-7");
+  EXPECT_EQ(named.baseTopic, "kelvousb/lab");
 
   const struct {
     std::string base;
@@ -228,14 +262,75 @@ TEST(Credentials, ReadFromAPrivateFileOnly) {
   EXPECT_NE(ReadCredentialsFile(path, refused).find("no user"), std::string::npos);
 }
 
-TEST(ReconnectBackoff, DoublesFromOneSecondToAMinuteAndStartsOverAfterAConnection) {
-  ReconnectBackoff backoff;
-  std::vector<std::uint32_t> delays;
-  for (int i = 0; i < 9; ++i) delays.push_back(backoff.Next());
-  EXPECT_EQ(delays, (std::vector<std::uint32_t>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
-  backoff.Connected();
-  EXPECT_EQ(backoff.Next(), 1000u);
-  EXPECT_EQ(backoff.Next(), 2000u);
+// A random source that gives one number again and again.
+class FixedRandom final : public RandomSource {
+ public:
+  explicit FixedRandom(std::uint64_t value) : value_(value) {}
+  std::uint64_t Next() override { return value_; }
+
+ private:
+  std::uint64_t value_;
+};
+
+TEST(ReconnectBackoff, EachWaitIsItsShareOfACeilingThatDoublesFromOneSecondToAMinute) {
+  const struct {
+    std::uint64_t random;
+    std::vector<std::uint32_t> waits;  // nine failures, then two after a connection
+  } cases[] = {
+      // The largest number waits the whole ceiling.
+      {~std::uint64_t{0}, {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 1000, 2000}},
+      {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // The middle waits half the ceiling.
+      {std::uint64_t{1} << 63, {500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000, 500, 1000}},
+      {std::uint64_t{1} << 62, {250, 500, 1000, 2000, 4000, 8000, 15000, 15000, 15000, 250, 500}},
+  };
+  for (const auto& c : cases) {
+    FixedRandom random(c.random);
+    ReconnectBackoff backoff(random);
+    std::vector<std::uint32_t> waits;
+    for (int i = 0; i < 9; ++i) waits.push_back(backoff.Next());
+    EXPECT_EQ(backoff.Ceiling(), 60000u);
+    backoff.Connected();
+    EXPECT_EQ(backoff.Ceiling(), 1000u);
+    waits.push_back(backoff.Next());
+    waits.push_back(backoff.Next());
+    EXPECT_EQ(waits, c.waits) << c.random;
+  }
+}
+
+TEST(ReconnectBackoff, ASeedGivesItsOwnWaitsAndAFleetSpreadsOverTheWholeCeiling) {
+  const auto waitsOf = [](std::uint64_t seed) {
+    SeededRandom random(seed);
+    ReconnectBackoff backoff(random);
+    std::vector<std::uint32_t> waits;
+    for (int i = 0; i < 12; ++i) waits.push_back(backoff.Next());
+    return waits;
+  };
+  EXPECT_EQ(waitsOf(7), waitsOf(7));
+  EXPECT_NE(waitsOf(7), waitsOf(8));
+
+  // A thousand services that lost the broker together: their attempts under
+  // each ceiling fall into every second of it, none holding more than 5 %.
+  constexpr int kServices = 1000;
+  std::vector<std::vector<std::uint32_t>> fleet;
+  for (int seed = 1; seed <= kServices; ++seed) fleet.push_back(waitsOf(static_cast<std::uint64_t>(seed)));
+  const std::uint32_t ceilings[] = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
+  for (std::size_t attempt = 0; attempt < std::size(ceilings); ++attempt) {
+    const std::uint32_t ceiling = ceilings[attempt];
+    // Windows of a tenth of the ceiling for the short ones, of a second for the rest.
+    const std::uint32_t window = ceiling <= 10000 ? ceiling / 10 : 1000;
+    std::map<std::uint32_t, int> perWindow;
+    std::uint32_t longest = 0;
+    for (const auto& waits : fleet) {
+      ASSERT_LE(waits[attempt], ceiling) << attempt;
+      longest = std::max(longest, waits[attempt]);
+      ++perWindow[waits[attempt] / window];
+    }
+    EXPECT_GE(longest, ceiling - ceiling / 50) << attempt;  // the whole ceiling is used
+    EXPECT_GE(perWindow.size(), ceiling / window) << attempt;
+    const int maxShare = ceiling >= 20000 ? kServices / 20 : kServices * 3 / 20;
+    for (const auto& [index, count] : perWindow) EXPECT_LE(count, maxShare) << attempt << " " << index;
+  }
 }
 
 }  // namespace
