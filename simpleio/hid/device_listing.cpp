@@ -39,7 +39,7 @@ bool ListDevice(HidSimpleIo& io, DeviceIndex index, const ListingContext& contex
   const HidDeviceInfo& device = io.Devices()[static_cast<std::size_t>(index)];
   const std::int32_t selected = io.SelectDevice(index);
   if (selected == kHidPermissionDenied) {
-    err << ExplainPermissionDenied(device.path, context.udevRulesFile);
+    err << ExplainPermissionDenied(device.path, context.groupOf(device.path), context.udevRulesFile);
     return false;
   }
   if (selected != kHidOk) {
@@ -66,7 +66,8 @@ int ListDevices(const ListingContext& context, std::ostream& out, std::ostream& 
   HidSimpleIo io{context.bus};
   io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
   if (io.GetNoOfDevices() == 0) {
-    err << ExplainDiagnosis(DiagnoseListing(context.roots, context.probe), context.udevRulesFile);
+    err << ExplainDiagnosis(DiagnoseListing(context.roots, context.probe), context.udevRulesFile,
+                            context.groupOf);
     return kFailed;
   }
   bool complete = true;

@@ -15,6 +15,7 @@ struct ListingContext {
   SystemRoots roots;
   NodeProbe probe;
   std::string udevRulesFile;
+  NodeGroupProbe groupOf;
 };
 
 // One line per device on `out`; problems and their fixes on `err`. Returns

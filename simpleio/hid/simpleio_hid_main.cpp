@@ -24,6 +24,6 @@ std::string UdevRulesFile() {
 int main(int argc, char** argv) {
   kelvo::hid::HidapiBus bus;
   const kelvo::hid::ListingContext context{bus, kelvo::hid::SystemRoots{}, kelvo::hid::ProbeNode,
-                                           UdevRulesFile()};
+                                           UdevRulesFile(), kelvo::hid::GroupOfNode};
   return kelvo::hid::RunHidTool(argc, argv, context, std::cout, std::cerr);
 }

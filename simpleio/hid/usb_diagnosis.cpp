@@ -103,10 +103,11 @@ std::string ExplainNoHidraw(const Diagnosis& diagnosis) {
   return text.str();
 }
 
-std::string ExplainDenied(const Diagnosis& diagnosis, const std::string& udevRulesFile) {
+std::string ExplainDenied(const Diagnosis& diagnosis, const std::string& udevRulesFile,
+                          const NodeGroupProbe& groupOf) {
   std::string text;
   for (const fs::path& node : diagnosis.deniedNodes) {
-    text += ExplainPermissionDenied(node.string(), udevRulesFile);
+    text += ExplainPermissionDenied(node.string(), groupOf(node), udevRulesFile);
   }
   return text;
 }
@@ -162,22 +163,40 @@ Diagnosis DiagnoseListing(const SystemRoots& roots, const NodeProbe& probe) {
   return diagnosis;
 }
 
-std::string ExplainDiagnosis(const Diagnosis& diagnosis, const std::string& udevRulesFile) {
+std::string ExplainDiagnosis(const Diagnosis& diagnosis, const std::string& udevRulesFile,
+                             const NodeGroupProbe& groupOf) {
   switch (diagnosis.problem) {
     case ListingProblem::kNoUsbDevice: return ExplainNoUsbDevice(diagnosis);
     case ListingProblem::kNoHidrawNode: return ExplainNoHidraw(diagnosis);
-    case ListingProblem::kPermissionDenied: return ExplainDenied(diagnosis, udevRulesFile);
+    case ListingProblem::kPermissionDenied: return ExplainDenied(diagnosis, udevRulesFile, groupOf);
     case ListingProblem::kNone: break;
   }
   return ExplainNothingWrong(diagnosis);
 }
 
-std::string ExplainPermissionDenied(const std::string& node, const std::string& udevRulesFile) {
-  return node + " exists, but this user may not open it.\n"
-         "Install the program's udev rule and re-plug the box:\n"
-         "  sudo cp " + udevRulesFile + " /etc/udev/rules.d/\n"
-         "  sudo udevadm control --reload-rules\n"
-         "then unplug the box and plug it in again (the rule gives the seated user access).\n";
+std::string ExplainPermissionDenied(const std::string& node, const NodeGroup& group,
+                                    const std::string& udevRulesFile) {
+  const std::string boxGroup = kBoxGroup;
+  std::string text = node + " exists, but this user may not open it.\n";
+  if (group.name != boxGroup) {
+    return text + "The program's udev rule has not given it to the group " + boxGroup + " (the node's group is " +
+           (group.name.empty() ? std::string("unnamed") : group.name) +
+           "): the rule is not installed, or the box was plugged in before it was.\n"
+           "Install the rule and re-plug the box:\n"
+           "  sudo cp " + udevRulesFile + " /etc/udev/rules.d/\n"
+           "  sudo udevadm control --reload-rules\n"
+           "then unplug the box and plug it in again. The rule gives the seated user access, and\n"
+           "the group " + boxGroup + ": add other users to it with: sudo adduser NAME " + boxGroup + "\n";
+  }
+  if (group.userInGroup) {
+    return text + "The node belongs to the group " + boxGroup +
+           " and this user is in it: the node's rights were changed since the rule gave them;\n"
+           "unplug the box and plug it in again.\n";
+  }
+  return text + "The udev rule is installed and gives the node to the group " + boxGroup +
+         ", but this user is not in that group.\n"
+         "Add the user to it, then log in again (a new group counts from the next login):\n"
+         "  sudo adduser $USER " + boxGroup + "\n";
 }
 
 }  // namespace kelvo::hid

@@ -20,6 +20,13 @@ struct SystemRoots {
 // Whether a device node can be opened for reading and writing; ProbeNode
 // on the running system.
 using NodeProbe = std::function<NodeState(const std::filesystem::path& node)>;
+// A node's group and whether this user is in it; GroupOfNode on the
+// running system.
+using NodeGroupProbe = std::function<NodeGroup(const std::filesystem::path& node)>;
+
+// The group that the program's udev rule gives the boxes' nodes to, which
+// the package makes for its service and adds users to.
+inline constexpr const char* kBoxGroup = "kelvousb";
 
 struct HidFunction {
   std::string name;                      // "0003:04D8:00DF.0001"
@@ -54,8 +61,13 @@ Diagnosis DiagnoseListing(const SystemRoots& roots, const NodeProbe& probe);
 
 // The explanation and the fix, several lines, each ending in '\n'.
 // `udevRulesFile` is where the program's rule file was installed.
-std::string ExplainDiagnosis(const Diagnosis& diagnosis, const std::string& udevRulesFile);
-// The fix for a hidraw node that refused to open for lack of permission.
-std::string ExplainPermissionDenied(const std::string& node, const std::string& udevRulesFile);
+std::string ExplainDiagnosis(const Diagnosis& diagnosis, const std::string& udevRulesFile,
+                             const NodeGroupProbe& groupOf);
+// The fix for a hidraw node that refused to open for lack of permission:
+// the rule where the node is not in the rule's group (the rule is not
+// installed, or the box was plugged in before it was), the group where it
+// is and this user is not in it.
+std::string ExplainPermissionDenied(const std::string& node, const NodeGroup& group,
+                                    const std::string& udevRulesFile);
 
 }  // namespace kelvo::hid

@@ -5,8 +5,12 @@
 //   kelvo-kernel-library-probe LIBRARY watch MILLISECONDS COUNT
 //   kelvo-kernel-library-probe LIBRARY write-alias INDEX TEXT
 //   kelvo-kernel-library-probe LIBRARY configure INDEX IOMAP BAUD RXLED TXLED FLOW ULOAD SSPND INVERT
+//   kelvo-kernel-library-probe LIBRARY read-pin INDEX
+//   kelvo-kernel-library-probe LIBRARY read-pins-until-eof INDEX
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -71,6 +75,37 @@ int SelectBox(kelvo::SimpleIo& io, int index) {
   return io.SelectDevice(index);
 }
 
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One ReadPinValue(3) on the selected box: its result and how long it took.
+int ReadPinOnce(kelvo::SimpleIo& io) {
+  const auto start = std::chrono::steady_clock::now();
+  const int level = io.ReadPinValue(3);
+  std::cout << "read " << level << " ms " << MillisecondsSince(start) << std::endl;
+  return level >= 0 ? 0 : kFailed;
+}
+
+// ReadPinValue(3) back to back, from "ready" until standard input ends;
+// then how many calls, how many failed and the longest call.
+int ReadPinsUntilEof(kelvo::SimpleIo& io) {
+  std::cout << "ready" << std::endl;
+  int calls = 0;
+  int failed = 0;
+  double longest = 0;
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) > 0) break;  // readable only once it has ended
+    const auto start = std::chrono::steady_clock::now();
+    if (io.ReadPinValue(3) < 0) ++failed;
+    longest = std::max(longest, MillisecondsSince(start));
+    ++calls;
+  }
+  std::cout << "calls " << calls << " failed " << failed << " longest-ms " << longest << std::endl;
+  return failed == 0 ? 0 : kFailed;
+}
+
 int Run(kelvo::SimpleIo& io, int argc, char** argv) {
   const std::string_view command = argv[2];
   if (command == "watch" && argc == 5) return Watch(io, std::atoi(argv[3]), std::atoi(argv[4]));
@@ -93,7 +128,15 @@ int Run(kelvo::SimpleIo& io, int argc, char** argv) {
     std::cout << "configure " << configured << std::endl;
     return 0;
   }
-  std::cerr << "usage: kelvo-kernel-library-probe LIBRARY watch|write-alias|configure ...\n";
+  if ((command == "read-pin" || command == "read-pins-until-eof") && argc == 4) {
+    const int selected = SelectBox(io, std::atoi(argv[3]));
+    if (selected != 0) {
+      std::cout << "select " << selected << std::endl;
+      return kFailed;
+    }
+    return command == "read-pin" ? ReadPinOnce(io) : ReadPinsUntilEof(io);
+  }
+  std::cerr << "usage: kelvo-kernel-library-probe LIBRARY watch|write-alias|configure|read-pin|read-pins-until-eof ...\n";
   return kUsage;
 }
 

@@ -159,6 +159,29 @@ def ensure_group(name):
     return gid
 
 
+def add_to_group(group, user):
+    """What `adduser USER GROUP` writes, into the guest's own copy of the
+    group file (written in place: the guest's /etc is the host's)."""
+    ensure_group(group)
+    with open("/etc/group", encoding="utf-8") as groups:
+        lines = groups.read().splitlines()
+    changed = []
+    for line in lines:
+        fields = line.split(":")
+        if fields[0] == group:
+            members = [m for m in fields[3].split(",") if m]
+            fields[3] = ",".join(members + [user] if user not in members else members)
+        changed.append(":".join(fields))
+    if not os.path.ismount("/etc/group"):
+        with open(GUEST_GROUP_FILE, "w", encoding="utf-8") as copy:
+            copy.write("\n".join(lines) + "\n")
+        subprocess.run(["mount", "--bind", GUEST_GROUP_FILE, "/etc/group"], check=True, timeout=10)
+    with open("/etc/group", "r+", encoding="utf-8") as bound:
+        bound.seek(0)
+        bound.truncate()
+        bound.write("\n".join(changed) + "\n")
+
+
 def as_user(groups=None):
     """setpriv's prefix that runs a program as nobody, with `groups` only."""
     prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}"]
@@ -397,6 +420,90 @@ def two_processes_on_one_box(ctx):
     ctx.end_chips()
 
 
+def single_calls_beside_a_back_to_back_reader(ctx):
+    """Six single calls, each a process of its own, beside a process that
+    reads the same box back to back, on a chip answering in 10 ms: each is
+    served within a few of the reader's transactions, and none is refused
+    as busy (-12), since no call of the reader holds the box for long."""
+    chips = ctx.new_chips()
+    chips.plug("A", alias="Eins")
+    chips.send("delay A 10000")
+    reader = subprocess.Popen([ctx.probe, ctx.library, "read-pins-until-eof", "0"], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    took = []
+    try:
+        ready, _, _ = select.select([reader.stdout], [], [], 10)
+        check(ready and reader.stdout.readline().strip() == "ready", "the back-to-back reader did not start")
+        time.sleep(0.2)  # the reader's calls follow each other by now
+        for _ in range(6):
+            code, out, err = run([ctx.probe, ctx.library, "read-pin", "0"], timeout=30)
+            words = out.split()
+            check(code == 0 and len(words) == 4 and words[0] == "read",
+                  f"a single call beside the reader failed: exit {code}, {out!r} {err!r}")
+            took.append(float(words[3]))
+        summary, _ = reader.communicate(timeout=30)  # its input ends: the reader stops
+    finally:
+        if reader.poll() is None:
+            reader.kill()
+            reader.wait()
+    fields = summary.split()
+    check(reader.returncode == 0 and fields[0] == "calls",
+          f"the back-to-back reader had failed calls: {summary!r}")
+    calls, longest = int(fields[1]), float(fields[5])
+    print(f"  single calls beside a back-to-back reader ({calls} calls, the longest {longest:.0f} ms): "
+          f"{' '.join(f'{t:.0f}' for t in took)} ms", flush=True)
+    # A few of the reader's transactions, each at most its longest call.
+    bound = max(300.0, 4 * longest)
+    check(all(t <= bound for t in took), f"a single call waited longer than {bound:.0f} ms: {took}")
+    check(calls > 6 * 4, f"the reader made only {calls} calls beside the six: it was not back to back")
+    ctx.end_chips()
+
+
+def access_through_the_group_as_documented(ctx):
+    """The one documented way to give a user access: the shipped rule as it
+    is, and the user added to its group (adduser NAME GROUP, here by the
+    group file itself, since the guest's /etc is the host's). Before that,
+    the listing names the group and the fix; afterwards the user switches."""
+    chips = ctx.new_chips()
+    with open(ctx.rule, encoding="utf-8") as shipped:
+        rule_text = shipped.read()
+    group = re.findall(r'GROUP="([^"]+)"', rule_text)[0]
+    gid = ensure_group(group)
+    nobody = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--init-groups"]
+    os.makedirs(RULES_FOLDER, exist_ok=True)
+    with open(os.path.join(RULES_FOLDER, RULE_NAME), "w", encoding="utf-8") as rule:
+        rule.write(rule_text)
+    subprocess.run(["udevadm", "control", "--reload"], check=True, timeout=10)
+    try:
+        node = chips.plug("A", alias="Büro-KL3")
+        settle()
+        check(os.stat(node).st_gid == gid, f"{node} is not in the group {group} under the shipped rule")
+        code, out, err = run([ctx.simpleio_hid, "list"], user=nobody)
+        check(code == 1 and f"not in that group" in err and f"adduser $USER {group}" in err
+              and "sudo cp" not in err,
+              f"list for a user outside {group} does not say that the group is missing: exit {code}, {err!r}")
+        check(kelvousb(ctx, "Büro-KL3", "EIN", user=nobody) == EXIT_PARAMETER,
+              f"a user outside {group} switched under the rule")
+        check(not switched_on(chips.state("A")), f"a user outside {group} switched the box on")
+        add_to_group(group, "nobody")
+        code, out, err = run([ctx.simpleio_hid, "list"], user=nobody)
+        check(code == 0 and 'alias "Büro-KL3"' in out, f"list for a member of {group}: exit {code}, {err!r}")
+        code = kelvousb(ctx, "Büro-KL3", "EIN", user=nobody)
+        check(code == EXIT_ON and switched_on(chips.state("A")), f"a member of {group} switching: exit {code}")
+    finally:
+        os.remove(os.path.join(RULES_FOLDER, RULE_NAME))
+        subprocess.run(["udevadm", "control", "--reload"], check=False, timeout=10)
+    ctx.end_chips()
+    # Without the rule, the same user is told to install it.
+    chips = ctx.new_chips()
+    chips.plug("A")
+    settle()
+    code, out, err = run([ctx.simpleio_hid, "list"], user=nobody)
+    check(code == 1 and "not installed" in err and "sudo cp" in err,
+          f"list without the rule does not say that the rule is missing: exit {code}, {err!r}")
+    ctx.end_chips()
+
+
 def alias_and_configuration_through_the_library(ctx):
     chips = ctx.new_chips()
     chips.plug("A")
@@ -528,6 +635,8 @@ SCENARIOS = [
     hot_plug_announced,
     without_rights_and_with_the_rule,
     two_processes_on_one_box,
+    single_calls_beside_a_back_to_back_reader,
+    access_through_the_group_as_documented,
     alias_and_configuration_through_the_library,
     unplugged_in_the_middle_of_a_lookup,
     hostile_chips,

@@ -21,7 +21,7 @@ constexpr const char* kLocalRules = "/usr/local/lib/udev/rules.d/69-kelvousb.rul
 class Listing : public EmulatedBoxes {
  protected:
   int List(std::vector<const char*> args = {"simpleio-hid", "list"}) {
-    const ListingContext context{bus, system.Roots(), system.Probe(), kLocalRules};
+    const ListingContext context{bus, system.Roots(), system.Probe(), kLocalRules, system.GroupProbe()};
     return RunHidTool(static_cast<int>(args.size()), args.data(), context, out, err);
   }
   FakeSystem system;
@@ -70,6 +70,16 @@ TEST_F(Listing, BoxThisUserMayNotOpenGetsTheUdevFixAndAFailingExit) {
   EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("hidraw1")));
   EXPECT_THAT(err.str(), HasSubstr("/dev/hidraw1 exists, but this user may not open it"));
   EXPECT_THAT(err.str(), HasSubstr(kLocalRules));
+  EXPECT_THAT(err.str(), HasSubstr("not installed"));
+}
+
+TEST_F(Listing, BoxOfTheRulesGroupThisUserIsNotInNamesTheGroup) {
+  bus.AddBox("/dev/hidraw1", u"2", ChipWithAlias(u"b")).permissionDenied = true;
+  system.SetGroup("/dev/hidraw1", {"kelvousb", false});
+  EXPECT_EQ(List(), 1);
+  EXPECT_THAT(err.str(), HasSubstr("/dev/hidraw1 exists, but this user may not open it"));
+  EXPECT_THAT(err.str(), HasSubstr("sudo adduser $USER kelvousb"));
+  EXPECT_THAT(err.str(), ::testing::Not(HasSubstr(kLocalRules)));
 }
 
 TEST_F(Listing, BoxWhosePinsCannotBeReadFails) {

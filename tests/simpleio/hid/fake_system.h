@@ -60,6 +60,17 @@ class FakeSystem {
   }
 
   void SetNode(const std::string& node, NodeState state) { nodes_[Dev() / node] = state; }
+  // A node's group as the system tells it (a path outside Dev() as given);
+  // root's, without this user, unless SetGroup says otherwise.
+  void SetGroup(const std::filesystem::path& node, NodeGroup group) {
+    groups_[node.is_absolute() ? node : Dev() / node] = std::move(group);
+  }
+  NodeGroupProbe GroupProbe() const {
+    return [this](const std::filesystem::path& node) {
+      const auto it = groups_.find(node);
+      return it != groups_.end() ? it->second : NodeGroup{"root", false};
+    };
+  }
   // Nodes are accessible unless SetNode says otherwise, missing when absent.
   NodeProbe Probe() const {
     return [this](const std::filesystem::path& node) {
@@ -81,6 +92,7 @@ class FakeSystem {
   kelvo::testing::TempFolder folder_{"kelvo-fake-sys"};
   std::filesystem::path root_ = folder_.Path();
   std::map<std::filesystem::path, NodeState> nodes_;
+  std::map<std::filesystem::path, NodeGroup> groups_;
 };
 
 }  // namespace kelvo::hid::testing

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include "testing/temp_folder.h"
@@ -18,7 +19,7 @@ constexpr const char* kRules = "/usr/lib/udev/rules.d/69-kelvousb.rules";
 class ListingDiagnosis : public ::testing::Test {
  protected:
   Diagnosis Diagnose() { return DiagnoseListing(system.Roots(), system.Probe()); }
-  std::string Explain() { return ExplainDiagnosis(Diagnose(), kRules); }
+  std::string Explain() { return ExplainDiagnosis(Diagnose(), kRules, system.GroupProbe()); }
   FakeSystem system;
 };
 
@@ -90,6 +91,36 @@ TEST_F(ListingDiagnosis, NodesThisUserMayNotOpenAskForTheUdevRule) {
   EXPECT_THAT(text, HasSubstr("plug it in again"));
 }
 
+// Which of the two is missing: the rule (the node is not the rule's group's)
+// or this user's place in the rule's group.
+TEST_F(ListingDiagnosis, ADeniedNodeTellsWhetherTheRuleOrTheGroupIsMissing) {
+  struct Case {
+    NodeGroup group;
+    std::vector<std::string> told;
+    std::vector<std::string> notTold;
+  };
+  const std::string rule = std::string("sudo cp ") + kRules + " /etc/udev/rules.d/";
+  const Case cases[] = {
+      {{"root", false}, {"not installed", "the node's group is root", rule, "adduser NAME kelvousb"},
+       {"is installed"}},
+      {{"", false}, {"not installed", "unnamed", rule}, {"is installed"}},
+      {{"kelvousb", false}, {"is installed", "not in that group", "sudo adduser $USER kelvousb", "log in again"},
+       {"sudo cp", "not installed"}},
+      {{"kelvousb", true}, {"this user is in it", "plug it in again"}, {"sudo cp", "adduser"}},
+  };
+  system.AddUsbDevice("1-2", "04d8", "00df");
+  system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "hid-generic", "hidraw2");
+  system.SetNode("hidraw2", NodeState::kDenied);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group.name + (c.group.userInGroup ? " with the user" : " without the user"));
+    system.SetGroup("hidraw2", c.group);
+    const std::string text = Explain();
+    EXPECT_THAT(text, HasSubstr("exists, but this user may not open it"));
+    for (const std::string& told : c.told) EXPECT_THAT(text, HasSubstr(told));
+    for (const std::string& notTold : c.notTold) EXPECT_THAT(text, ::testing::Not(HasSubstr(notTold)));
+  }
+}
+
 TEST_F(ListingDiagnosis, OneOpenableNodeIsNoProblem) {
   system.AddUsbDevice("1-2", "04d8", "00df");
   system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "hid-generic", "hidraw2");
@@ -116,6 +147,18 @@ TEST(NodeProbe, TellsAMissingNodeFromAnAccessibleOne) {
   EXPECT_EQ(ProbeNode(file), NodeState::kAccessible);
   std::filesystem::remove(file);
   EXPECT_EQ(ProbeNode(file), NodeState::kMissing);
+}
+
+TEST(NodeProbe, TellsTheNodesGroupAndWhetherThisProcessIsInIt) {
+  const kelvo::testing::TempFolder folder("kelvo-probe");
+  const auto file = folder.Path() / "node";
+  std::ofstream(file) << "x";
+  const NodeGroup group = GroupOfNode(file);
+  const struct group* own = getgrgid(getegid());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(group.name, own->gr_name);
+  EXPECT_TRUE(group.userInGroup);
+  EXPECT_EQ(GroupOfNode(folder.Path() / "absent").name, "");
 }
 
 }  // namespace
