@@ -16,6 +16,7 @@ struct DaemonSettings {
   std::uint32_t pollMs = service::kDefaultPollMs;
   std::string tokenFile;       // empty: the default file when it exists
   bool noToken = false;        // the explicit choice of no authentication (loopback only)
+  bool httpOff = false;        // no HTTP face: the broker's face alone (a fleet's hosts)
 };
 
 }  // namespace kelvo::daemon

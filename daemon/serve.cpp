@@ -50,11 +50,15 @@ int Serve(const StartSettings& start, ServeParts parts) {
     log.Write("cannot start the device thread: " + why);
     return 1;
   }
-  web::HttpFace http(boxes, start.settings.http, log, parts.clock);
-  if (const std::string why = http.Start(); !why.empty()) {
-    log.Write("cannot serve HTTP: " + why);
-    boxes.Stop();
-    return 1;
+  // The HTTP face unless it is turned off (a host that only the broker reaches).
+  std::unique_ptr<web::HttpFace> http;
+  if (!start.settings.httpOff) {
+    http = std::make_unique<web::HttpFace>(boxes, start.settings.http, log, parts.clock);
+    if (const std::string why = http->Start(); !why.empty()) {
+      log.Write("cannot serve HTTP: " + why);
+      boxes.Stop();
+      return 1;
+    }
   }
   // The broker's face, when one is configured: after HTTP, so that a wrong
   // broker setting ends the start before anything is announced; a broker
@@ -67,13 +71,14 @@ int Serve(const StartSettings& start, ServeParts parts) {
     if (const std::string why = broker->Start(); !why.empty()) {
       log.Write("cannot use the broker: " + why);
       broker.reset();
-      http.Stop();
+      if (http) http->Stop();
       boxes.Stop();
       boxes.RemoveListener(&eventLog);
       return 1;
     }
   }
-  const std::string listening = ListeningText(start.settings.http, http.Port());
+  const std::string listening =
+      http ? ListeningText(start.settings.http, http->Port()) : "serving on MQTT only, without HTTP";
   log.Write(listening);
   log.Write(start.tokenNote);
   parts.manager.Ready(listening);
@@ -81,7 +86,7 @@ int Serve(const StartSettings& start, ServeParts parts) {
   log.Write(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "request"));
   parts.manager.Stopping();
   if (broker) broker->Stop();
-  http.Stop();
+  if (http) http->Stop();
   boxes.Stop();
   boxes.RemoveListener(&eventLog);
   log.Write("stopped");

@@ -197,6 +197,21 @@ std::string ApplyMqttClientId(DaemonSettings& settings, const std::string& value
   return "";
 }
 
+// The machine's name on the broker, where the system's own cannot serve (a
+// fleet of services on one machine, a host whose name changes).
+std::string ApplyMachineName(DaemonSettings& settings, const std::string& value) {
+  if (!IsHostName(value)) {
+    return Quoted(value) + " is not a host name; give one such as lab-pc or lab-pc.example.org";
+  }
+  settings.mqtt.machineName = value;
+  return "";
+}
+
+std::string ApplyNoHttp(DaemonSettings& settings, const std::string&) {
+  settings.httpOff = true;
+  return "";
+}
+
 std::string ApplyMqttDiscoveryPrefix(DaemonSettings& settings, const std::string& value) {
   std::string problem = TopicProblem(value);
   if (problem.empty()) settings.mqtt.discoveryPrefix = value;
@@ -233,6 +248,12 @@ constexpr std::array kSettings{
                "client id at the broker, one per service (default kelvousbd:BASE)", ApplyMqttClientId},
     SettingRow{"mqtt-discovery-prefix", SettingKind::kValue, false, "P",
                "Home Assistant discovery prefix (default homeassistant)", ApplyMqttDiscoveryPrefix},
+    SettingRow{"machine-name", SettingKind::kValue, false, "NAME",
+               "this machine's name on the broker, in the default topic prefix "
+               "(default the system's host name)",
+               ApplyMachineName},
+    SettingRow{"no-http", SettingKind::kFlag, false, "", "no HTTP face: serve on MQTT only (needs --mqtt)",
+               ApplyNoHttp},
 };
 
 const SettingRow* FindSetting(std::string_view name) {
@@ -326,6 +347,9 @@ std::string CheckSettingsTogether(const DaemonSettings& settings) {
   }
   if (!settings.mqtt.tls && (!settings.mqtt.caFile.empty() || !settings.mqtt.certFile.empty())) {
     return "--mqtt-ca and --mqtt-cert need a TLS broker: give --mqtt mqtts://HOST";
+  }
+  if (settings.httpOff && settings.mqtt.host.empty()) {
+    return "--no-http leaves nothing to serve without a broker: add --mqtt URL";
   }
   return "";
 }

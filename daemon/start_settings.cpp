@@ -50,6 +50,10 @@ std::string FirstNonLoopback(const std::vector<std::string>& addresses) {
 // Fills in the token, or returns the start-up error.
 std::string DecideToken(StartSettings& start, const DefaultFiles& defaults) {
   DaemonSettings& settings = start.settings;
+  if (settings.httpOff) {
+    start.tokenNote = "no HTTP face (--no-http): the boxes are switched through the broker alone";
+    return "";
+  }
   const std::string exposed = FirstNonLoopback(settings.http.listenAddresses);
   if (settings.noToken) {
     if (!exposed.empty()) {

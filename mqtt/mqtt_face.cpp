@@ -51,6 +51,11 @@ std::string ClientOptionsOf(const MqttSettings& settings, ClientOptions& options
   return {};
 }
 
+// The host name of the defaults: the configured one, else the system's.
+std::string NameOfMachine(const MqttSettings& settings) {
+  return settings.machineName.empty() ? MachineName() : settings.machineName;
+}
+
 // The wall clock's pace for the waits of `--forget`, which has no service clock.
 class PlainClock final : public Clock {
  public:
@@ -75,7 +80,7 @@ MqttFace::~MqttFace() { Stop(); }
 
 std::string MqttFace::Start() {
   if (settings_.host.empty()) return {};
-  if (std::string why = CompleteSettings(settings_, MachineName()); !why.empty()) return why;
+  if (std::string why = CompleteSettings(settings_, NameOfMachine(settings_)); !why.empty()) return why;
   ClientOptions options;
   if (std::string why = ClientOptionsOf(settings_, options); !why.empty()) return why;
   options.willTopic = ServiceStatusTopic(settings_.baseTopic);
@@ -184,7 +189,7 @@ std::string ForgetBox(const MqttSettings& given, std::string_view id) {
   if (given.host.empty()) return "--forget needs the broker: give --mqtt URL (or mqtt in the configuration file)";
   if (id.empty()) return "--forget needs the box's id, as its attributes on MQTT show it";
   MqttSettings settings = given;
-  if (std::string why = CompleteSettings(settings, MachineName()); !why.empty()) return why;
+  if (std::string why = CompleteSettings(settings, NameOfMachine(settings)); !why.empty()) return why;
   ClientOptions options;
   if (std::string why = ClientOptionsOf(settings, options); !why.empty()) return why;
   // A client id of its own, so that the running service is not thrown off.

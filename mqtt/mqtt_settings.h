@@ -16,6 +16,7 @@ struct MqttSettings {
   std::string baseTopic;     // "kelvousb/<host name>" when empty
   std::string discoveryPrefix = "homeassistant";
   std::string clientId;      // "kelvousbd:<base topic>" when empty
+  std::string machineName;   // names the default base topic; the system's host name when empty
   std::string softwareVersion;  // the device's sw_version in the discovery (the program's version)
   int keepAliveSeconds = 30;    // how soon the broker notices a dead service and sends the will
   // Messages from the broker waiting for the boxes; past this many, a flood

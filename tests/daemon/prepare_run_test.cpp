@@ -144,6 +144,10 @@ TEST_F(PrepareRunTest, EveryWrongSettingIsNamedByItsOptionOrItsLine) {
       {"mqtt-discovery-prefix = ha#", "wildcard \"#\""},
       {"mqtt-base = ", "is empty"},
       {"mqtt-client-id = ", "is empty"},
+      {"machine-name = lab/pc", "is not a host name"},
+      {"machine-name = -lab", "is not a host name"},
+      {"machine-name = ", "is not a host name"},
+      {"no-http = maybe", "is neither yes nor no"},
       {"frobnicate = 1", "there is no setting \"frobnicate\""},
       {"config = /etc/x", "there is no setting \"config\""},
   };
@@ -160,7 +164,7 @@ TEST_F(PrepareRunTest, EveryWrongSettingIsNamedByItsOptionOrItsLine) {
     const std::size_t equals = c.setting.find(" = ");
     const std::string name = c.setting.substr(0, equals);
     const std::string value = c.setting.substr(equals + 3);
-    if (name == "no-token" || name == "frobnicate" || name == "config") continue;  // not options with values
+    if (name == "no-token" || name == "no-http" || name == "frobnicate" || name == "config") continue;  // not options with values
     const PreparedRun fromOption = Prepare({"--" + name, value});
     EXPECT_EQ(fromOption.exitCode, kExitStartFailed) << c.setting;
     EXPECT_EQ(fromOption.errors.rfind("kelvousbd: --" + name + ": ", 0), 0u) << fromOption.errors;
@@ -178,6 +182,8 @@ TEST_F(PrepareRunTest, SettingsThatBelongTogetherAreCheckedTogether) {
       {{"--port", "1", "--port", "2"}, "--port: port is given more than once"},
       {{"--no-token", "--token-file", "t"}, "contradict each other"},
       {{"--forget", "SIM-000001"}, "give the broker with --mqtt URL"},
+      {{"--no-http"}, "--no-http leaves nothing to serve without a broker"},
+      {{"--no-http", "--no-http"}, "--no-http: no-http is given more than once"},
   };
   for (const auto& [arguments, says] : cases) {
     const PreparedRun run = Prepare(arguments);
@@ -237,6 +243,40 @@ TEST_F(PrepareRunTest, TokenIsReadFromTheDefaultFileOrTheGivenOne) {
   EXPECT_EQ(Settings({}).http.token, "0123456789abcdef0123");
   WriteConfig("token-file = " + other + "\nno-token = on\n");
   EXPECT_NE(Prepare({}).errors.find("line 2: no-token and token-file contradict each other"), std::string::npos);
+}
+
+// A fleet's host: its own name on the broker and no HTTP face, from the file
+// or the command line; without HTTP no token is read, not even the default
+// file's (the broker's credentials are what guard it then).
+TEST_F(PrepareRunTest, AHostOfAFleetNamesItselfAndLeavesHttpOut) {
+  WriteToken("token", std::string(32, 'a'), 0644);  // unusable: read, it would end the start
+  struct Case {
+    std::string file;
+    std::vector<std::string> arguments;
+    std::string machineName;
+  };
+  const std::vector<Case> cases{
+      {"", {"--mqtt", "mqtt://b", "--machine-name", "host-7", "--no-http"}, "host-7"},
+      {"machine-name = lab-pc.example.org\nno-http = yes\nmqtt = mqtt://b\n", {}, "lab-pc.example.org"},
+      {"machine-name = from-file\nno-http = on\nmqtt = mqtt://b\n", {"--machine-name", "given"}, "given"},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(c.file);
+    const PreparedRun run = Prepare(c.arguments);
+    ASSERT_TRUE(run.start) << run.errors;
+    EXPECT_EQ(run.start->settings.mqtt.machineName, c.machineName) << c.file;
+    EXPECT_TRUE(run.start->settings.httpOff) << c.file;
+    EXPECT_FALSE(run.start->settings.http.token) << c.file;
+    EXPECT_NE(run.start->tokenNote.find("no HTTP face"), std::string::npos) << run.start->tokenNote;
+  }
+  // With HTTP, the same unusable default token file ends the start.
+  WriteConfig("no-http = no\n");
+  EXPECT_EQ(Prepare({"--mqtt", "mqtt://b", "--machine-name", "x1"}).exitCode, kExitStartFailed);
+  fs::remove(Defaults().token);
+  const DaemonSettings withHttp = Settings({"--mqtt", "mqtt://b", "--machine-name", "x1"});
+  EXPECT_EQ(withHttp.mqtt.machineName, "x1");
+  EXPECT_FALSE(withHttp.httpOff);
+  EXPECT_EQ(Settings({"--no-token"}).mqtt.machineName, "");
 }
 
 TEST_F(PrepareRunTest, AnAddressBeyondLoopbackNeedsAToken) {

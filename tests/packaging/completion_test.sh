@@ -63,7 +63,8 @@ cases=(
 if [[ $has_service == ON ]]; then
   cases+=(
     "kelvousbd --mqtt-d|--mqtt-discovery-prefix"
-    "kelvousbd --no|--no-token"
+    "kelvousbd --no|--no-token --no-http"
+    "kelvousbd --machine-name |"
     "kelvousbd --port |"
     "kelvousbd --mqtt |mqtt:// mqtts://"
   )
