@@ -23,6 +23,7 @@ packages=(
   libsystemd-dev                                 # the service tells systemd when it is ready (sd_notify)
   systemd                                        # systemd-analyze verify of the service's units (package tests)
   libmosquitto-dev mosquitto mosquitto-clients   # the service on MQTT, and a real broker for its tests
+  python3-paho-mqtt                              # the fleet test's and benchmark's client acting as Home Assistant
   openssl                                        # the MQTT tests' CA and broker certificate
   chromium chromium-driver python3-selenium      # the service's web page, tested in a real browser
   curl                                           # the service's tests and the README's examples

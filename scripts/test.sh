@@ -50,8 +50,9 @@ cmake --build --preset linux-asan
 # The guest boot, the browser and the window read with real input run once,
 # in the build above: under the sanitizers they would only repeat the same
 # programs' outside view, slower. The window's code runs here in-process
-# (the toolkit's and the window's suites).
-run_tests --preset linux-asan -LE 'wine|kernel|browser|smoke' -E '^qt\.ui\.'
+# (the toolkit's and the window's suites). The fleet of 20 services runs
+# once too: the service's MQTT code runs here under mqtt.kelvousbd.
+run_tests --preset linux-asan -LE 'wine|kernel|browser|smoke|fleet' -E '^qt\.ui\.'
 
 cmake --preset fuzz
 cmake --build --preset fuzz
