@@ -1,70 +1,13 @@
 // kelvo-uhid-chips: MCP2200 chips at /dev/uhid, steered line by line on
-// stdin (commands in chip_rack.h), answering on stdout. Ends at the end of
-// its input, unplugging every chip.
-#include <poll.h>
-#include <unistd.h>
+// stdin (commands in testing/kernel_chips/chip_rack.h), answering on
+// stdout. Ends at the end of its input, unplugging every chip.
+#include <memory>
 
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
-#include <iostream>
-#include <string>
-#include <vector>
-
-#include "testing/uhid/chip_rack.h"
-
-namespace {
-
-using kelvo::uhid::ChipClockUs;
-using kelvo::uhid::UhidChip;
-
-// Waits for input on stdin or a chip, at most until the next reply is due.
-// Returns false when stdin has ended.
-bool WaitForWork(kelvo::uhid::ChipRack& rack, std::string& pendingInput) {
-  std::vector<pollfd> fds{{STDIN_FILENO, POLLIN, 0}};
-  std::vector<UhidChip*> served;
-  std::optional<std::uint64_t> due;
-  for (UhidChip* chip : rack.Chips()) {
-    if (!chip->Plugged()) continue;
-    fds.push_back({chip->Descriptor(), POLLIN, 0});
-    served.push_back(chip);
-    const auto next = chip->NextDueUs();
-    if (next && (!due || *next < *due)) due = next;
-  }
-  timespec timeout{};
-  timespec* wait = nullptr;
-  if (due) {
-    const std::uint64_t now = ChipClockUs();
-    const std::uint64_t us = *due > now ? *due - now : 0;
-    timeout.tv_sec = static_cast<time_t>(us / 1000000);
-    timeout.tv_nsec = static_cast<long>((us % 1000000) * 1000);
-    wait = &timeout;
-  }
-  if (ppoll(fds.data(), fds.size(), wait, nullptr) < 0 && errno != EINTR) return false;
-  for (std::size_t i = 1; i < fds.size(); ++i) {
-    if (fds[i].revents != 0) served[i - 1]->Serve(ChipClockUs());
-  }
-  for (UhidChip* chip : rack.Chips()) chip->SendDue(ChipClockUs());
-  if (fds[0].revents == 0) return true;
-  char buffer[4096];
-  const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-  if (got <= 0) return false;
-  pendingInput.append(buffer, static_cast<std::size_t>(got));
-  return true;
-}
-
-}  // namespace
+#include "testing/kernel_chips/chip_program.h"
+#include "testing/uhid/uhid_chip.h"
 
 int main() {
-  kelvo::uhid::ChipRack rack;
-  ChipClockUs();
-  std::string input;
-  while (WaitForWork(rack, input)) {
-    for (std::size_t end; (end = input.find('\n')) != std::string::npos;) {
-      const std::string line = input.substr(0, end);
-      input.erase(0, end + 1);
-      std::cout << rack.Execute(line, ChipClockUs()) << std::endl;
-    }
-  }
-  return 0;
+  return kelvo::kernel_chips::RunChipProgram([](kelvo::kernel_chips::ChipIdentity identity) {
+    return std::make_unique<kelvo::uhid::UhidChip>(std::move(identity));
+  });
 }

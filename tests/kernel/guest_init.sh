@@ -8,7 +8,8 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 for name in $module_order; do
-  insmod /lib/modules/$name.ko || echo "$name" >> /lib/modules/failed
+  eval "parameters=\${parameters_$name:-}"
+  insmod /lib/modules/$name.ko $parameters || echo "$name" >> /lib/modules/failed
 done
 # The read-only folders do not change while the guest runs: cached loosely,
 # a program starts in half the time.
@@ -16,6 +17,7 @@ mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=262144 hostroo
 mount -t devtmpfs devtmpfs /host/dev
 mount -t proc proc /host/proc
 mount -t sysfs sysfs /host/sys
+mount -t configfs configfs /host/sys/kernel/config
 mount -t tmpfs tmpfs /host/tmp
 mount -t tmpfs tmpfs /host/run
 mkdir -p /host/tmp/work /host/run/lock

@@ -44,6 +44,7 @@ cp "$busybox" "$work/initramfs/bin/busybox"
 module_order=$(bash "$source_dir/tests/kernel/guest_modules.sh" "$modules" "$work/initramfs/lib/modules" \
   9p 9pnet_virtio hid uhid hid-generic usbhid cdc-acm dummy_hcd libcomposite usb_f_hid usb_f_acm) ||
   fail "the kernel package lacks a module the guest needs (see above)"
+gadget_controllers=12
 # The folders the guest sees at their host paths, over the read-only root:
 # a folder that the guest's own tmpfs on /tmp or /run would hide (a
 # checkout under /tmp) is mounted explicitly. Another scenario set adds its
@@ -60,6 +61,8 @@ for share in "${shares[@]}"; do
 done
 cat >"$work/initramfs/etc/kelvo-guest.env" <<ENV
 module_order="$module_order"
+# One emulated USB controller per gadget chip that a scenario plugs at once.
+parameters_dummy_hcd="num=$gadget_controllers"
 guest_shares="$guest_shares"
 guest_main="$source_dir/tests/kernel/guest_main.sh"
 source_dir="$source_dir"

@@ -88,8 +88,8 @@ class Chips:
         return entries
 
     def commands(self, name):
-        """Each 16-byte command received (the report ID byte taken off), with its time."""
-        return [(at, data[1:]) for at, data in self.log(name) if len(data) == 17]
+        """Each 16-byte command received, with its time."""
+        return [(at, data) for at, data in self.log(name) if len(data) == 16]
 
     def clock_us(self):
         return int(self.send("clock"))
@@ -105,7 +105,18 @@ class Chips:
 
 # What the scenarios read from the build and the source folder.
 BUILD_FILES = ["bin/kelvousb-c", "hid/libSimpleIO-UM.so", "hid/simpleio-hid", "bin/kelvo-uhid-chips",
-               "bin/kelvo-kernel-library-probe"]
+               "bin/kelvo-gadget-chips", "bin/kelvo-kernel-library-probe"]
+# The kinds of chip: at /dev/uhid (a HID device without a USB device above
+# it), and USB devices (configfs gadgets on dummy_hcd, through usbhid).
+CHIP_PROGRAMS = {"uhid": "bin/kelvo-uhid-chips", "gadget": "bin/kelvo-gadget-chips"}
+
+
+def on_kinds(*kinds):
+    """The kinds of chip a scenario runs on; the rest run on uhid chips only."""
+    def mark(scenario):
+        scenario.kinds = kinds
+        return scenario
+    return mark
 SOURCE_FOLDERS = ["tests/kernel", "udev"]
 
 
@@ -122,13 +133,14 @@ class Context:
         self.kelvousb = os.path.join(self.programs, "kelvousb-c")
         self.library = os.path.join(self.programs, "libSimpleIO-UM.so")
         self.simpleio_hid = os.path.join(build, "hid", "simpleio-hid")
-        self.chip_program = os.path.join(build, "bin", "kelvo-uhid-chips")
+        self.chip_programs = {kind: os.path.join(build, path) for kind, path in CHIP_PROGRAMS.items()}
+        self.kind = "uhid"
         self.probe = os.path.join(build, "bin", "kelvo-kernel-library-probe")
         self.rule = os.path.join(source, "udev", RULE_NAME)
         self.chips = None
 
     def new_chips(self):
-        self.chips = Chips(self.chip_program)
+        self.chips = Chips(self.chip_programs[self.kind])
         return self.chips
 
     def end_chips(self):
@@ -211,6 +223,7 @@ def output_commands(chips, name):
 # --- scenarios -------------------------------------------------------------
 
 
+@on_kinds("uhid", "gadget")
 def listing_with_0_1_3_chips(ctx):
     code, out, err = run([ctx.simpleio_hid, "list"])
     check(code == 1 and out == "", f"no chip: exit {code}, output {out!r}")
@@ -276,6 +289,7 @@ def switching_by_alias(ctx):
     ctx.end_chips()
 
 
+@on_kinds("uhid", "gadget")
 def all_boxes_with_the_stagger(ctx):
     chips = ctx.new_chips()
     names = ["A", "B", "C"]
@@ -311,6 +325,7 @@ def all_boxes_with_the_stagger(ctx):
     ctx.end_chips()
 
 
+@on_kinds("uhid", "gadget")
 def hot_plug_announced(ctx):
     chips = ctx.new_chips()
     watcher = subprocess.Popen([ctx.probe, ctx.library, "watch", "20000", "2"], stdout=subprocess.PIPE,
@@ -340,6 +355,7 @@ def hot_plug_announced(ctx):
     ctx.end_chips()
 
 
+@on_kinds("uhid", "gadget")
 def without_rights_and_with_the_rule(ctx):
     chips = ctx.new_chips()
     node = chips.plug("A", alias="Büro-KL3")
@@ -574,6 +590,7 @@ def hostile_chips(ctx):
     ctx.end_chips()
 
 
+@on_kinds("uhid", "gadget")
 def unplugged_in_the_middle_of_a_lookup(ctx):
     chips = ctx.new_chips()
     for name, alias in (("A", "Eins"), ("B", "Zwei"), ("C", "Drei")):
@@ -680,9 +697,13 @@ def main():
     ctx = Context(args.build, args.source)
     failures = 0
     with open(args.results, "w", encoding="utf-8") as results:
-        for scenario in [scenario for module in sets for scenario in module.SCENARIOS]:
-            if args.only and scenario.__name__ not in args.only:
+        runs = [(scenario, kind) for module in sets for scenario in module.SCENARIOS
+                for kind in getattr(scenario, "kinds", ("uhid",))]
+        for scenario, kind in runs:
+            name = scenario.__name__ if len(getattr(scenario, "kinds", ())) < 2 else f"{scenario.__name__}[{kind}]"
+            if args.only and scenario.__name__ not in args.only and name not in args.only:
                 continue
+            ctx.kind = kind
             started = time.monotonic()
             try:
                 scenario(ctx)
@@ -695,7 +716,7 @@ def main():
                     ctx.end_chips()
                 except Exception:
                     traceback.print_exc()
-            line = f"{verdict.split()[0]} {scenario.__name__} ({time.monotonic() - started:.1f} s)"
+            line = f"{verdict.split()[0]} {name} ({time.monotonic() - started:.1f} s)"
             if verdict != "PASS":
                 line += ": " + verdict[5:][:600]
             results.write(line + "\n")

@@ -1,4 +1,4 @@
-#include "testing/uhid/chip_rack.h"
+#include "testing/kernel_chips/chip_rack.h"
 
 #include <cstdio>
 #include <sstream>
@@ -7,7 +7,7 @@
 #include "device/alias_record.h"
 #include "text/utf.h"
 
-namespace kelvo::uhid {
+namespace kelvo::kernel_chips {
 namespace {
 
 std::vector<std::string> Words(const std::string& line) {
@@ -67,7 +67,7 @@ std::uint8_t Levels(const sim::SimChip& chip) {
   return static_cast<std::uint8_t>(levels);
 }
 
-std::string StateOf(const UhidChip& chip) {
+std::string StateOf(const KernelChip& chip) {
   const sim::SimChip& model = chip.model.chip;
   std::ostringstream out;
   out << "ok plugged=" << (chip.Plugged() ? 1 : 0) << " node=" << (chip.Node().empty() ? "-" : chip.Node())
@@ -79,7 +79,7 @@ std::string StateOf(const UhidChip& chip) {
   return out.str();
 }
 
-std::string LogOf(const UhidChip& chip) {
+std::string LogOf(const KernelChip& chip) {
   std::string text = "ok " + std::to_string(chip.Log().size());
   for (const ReceivedReport& report : chip.Log()) {
     text += " " + std::to_string(report.atUs) + ":" + Hex(report.bytes);
@@ -97,13 +97,13 @@ void StoreAlias(sim::SimChip& chip, const std::string& utf8) {
 
 }  // namespace
 
-std::vector<UhidChip*> ChipRack::Chips() {
-  std::vector<UhidChip*> all;
+std::vector<KernelChip*> ChipRack::Chips() {
+  std::vector<KernelChip*> all;
   for (auto& [name, chip] : chips_) all.push_back(chip.get());
   return all;
 }
 
-UhidChip* ChipRack::Find(const std::string& name) {
+KernelChip* ChipRack::Find(const std::string& name) {
   const auto found = chips_.find(name);
   return found == chips_.end() ? nullptr : found->second.get();
 }
@@ -115,7 +115,7 @@ std::string ChipRack::Execute(const std::string& line, std::uint64_t nowUs) {
     if (words[0] == "clock") return "ok " + std::to_string(nowUs);
     if (words.size() < 2) return "error " + words[0] + " needs a chip name";
     if (words[0] == "plug") return Plug(words, nowUs);
-    UhidChip* chip = Find(words[1]);
+    KernelChip* chip = Find(words[1]);
     if (chip == nullptr) return "error no chip named " + words[1];
     return OnChip(*chip, words, RestAfter(line, 2));
   } catch (const std::exception&) {
@@ -124,7 +124,7 @@ std::string ChipRack::Execute(const std::string& line, std::uint64_t nowUs) {
 }
 
 std::string ChipRack::Plug(const std::vector<std::string>& words, std::uint64_t nowUs) {
-  UhidChip* chip = Find(words[1]);
+  KernelChip* chip = Find(words[1]);
   if (chip == nullptr) {
     ChipIdentity identity;
     identity.name = words[1];
@@ -136,13 +136,13 @@ std::string ChipRack::Plug(const std::vector<std::string>& words, std::uint64_t 
       else if (word.rfind("product=", 0) == 0) identity.product = Number(word.substr(8), 16);
       else return "error unknown plug option " + word;
     }
-    chip = (chips_[words[1]] = std::make_unique<UhidChip>(identity)).get();
+    chip = (chips_[words[1]] = factory_(identity)).get();
   }
   const std::string node = chip->Plug(nowUs);
   return node.rfind("error", 0) == 0 ? node : "ok " + node;
 }
 
-std::string ChipRack::OnChip(UhidChip& chip, const std::vector<std::string>& words, const std::string& rest) {
+std::string ChipRack::OnChip(KernelChip& chip, const std::vector<std::string>& words, const std::string& rest) {
   const std::string& verb = words[0];
   sim::SimChip& model = chip.model.chip;
   const auto argument = [&](std::size_t i, int base) {
@@ -179,4 +179,4 @@ std::string ChipRack::OnChip(UhidChip& chip, const std::vector<std::string>& wor
   return "ok";
 }
 
-}  // namespace kelvo::uhid
+}  // namespace kelvo::kernel_chips
