@@ -6,6 +6,7 @@
 
 #include "cli/exit_codes.h"
 #include "device/alias_record.h"
+#include "device/box_walk.h"
 #include "device/switching.h"
 #include "text/text_rules.h"
 
@@ -29,31 +30,6 @@ constexpr std::array<std::pair<std::u16string_view, Command>, 10> kCommandWords{
 
 bool MeansAllBoxes(std::u16string_view alias) { return UpperAscii(alias) == kAllWord; }
 
-// InitMCP2200, the connection query, and the number of devices found.
-std::int32_t Enumerate(SimpleIo& io) {
-  io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
-  io.IsConnected();
-  return io.GetNoOfDevices();
-}
-
-// Every connected box, in enumeration order; a box that cannot be selected
-// is passed over. With `clock`, waits after each box switched on.
-void SwitchAllBoxes(SimpleIo& io, SwitchDirection direction, Clock* staggerClock) {
-  const std::int32_t count = Enumerate(io);
-  if (count <= 0) return;
-  for (DeviceIndex i = 0; i < count; ++i) {
-    const std::int32_t selected = io.SelectDevice(i);
-    io.IsConnected();
-    if (selected == 0) {
-      io.IsConnected();
-      Switch(io, direction);
-    }
-    io.IsConnected();
-    if (selected == 0 && staggerClock != nullptr) staggerClock->Sleep(kSwitchOnStaggerMs);
-  }
-  io.SelectDevice(0);
-}
-
 void SwitchOneBox(SimpleIo& io, SwitchDirection direction, std::u16string_view alias) {
   const DeviceIndex index = FindDeviceByAlias(io, alias);
   if (io.SelectDevice(index) == 0) {
@@ -66,13 +42,13 @@ void SwitchOneBox(SimpleIo& io, SwitchDirection direction, std::u16string_view a
 int Execute(SimpleIo& io, Clock& clock, Command command, std::u16string_view alias) {
   switch (command) {
     case Command::kOff:
-      SwitchOffByAlias(io, alias);
+      SwitchOffByAlias(io, clock, alias);
       return kExitSwitchedOff;
     case Command::kOn:
       SwitchOnByAlias(io, clock, alias);
       return kExitSwitchedOn;
     case Command::kReset:
-      SwitchOffByAlias(io, alias);
+      SwitchOffByAlias(io, clock, alias);
       clock.Sleep(kResetOffMs);
       SwitchOnByAlias(io, clock, alias);
       return kExitResetDone;
@@ -106,28 +82,25 @@ int RunCommandLine(SimpleIo& io, Clock& clock, std::u16string_view first,
 
 DeviceIndex FindDeviceByAlias(SimpleIo& io, std::u16string_view alias) {
   DeviceIndex found = -1;
-  const std::int32_t count = Enumerate(io);
-  for (DeviceIndex i = 0; i < count; ++i) {
-    const std::int32_t selected = io.SelectDevice(i);
-    io.IsConnected();
-    if (selected == 0 && ReadAliasRecord(io).alias == alias) found = i;
-  }
-  if (count >= 1) io.SelectDevice(0);
+  VisitBoxes(io, EnumerateBoxes(io), [&](DeviceIndex i, bool selected) {
+    if (selected && ReadAliasRecord(io).alias == alias) found = i;
+    return WalkStep::kNext;
+  });
   if (found == -1) throw ProcessEnd{kExitParameterError};
   return found;
 }
 
 void SwitchOnByAlias(SimpleIo& io, Clock& clock, std::u16string_view alias) {
   if (MeansAllBoxes(alias)) {
-    SwitchAllBoxes(io, SwitchDirection::kOn, &clock);
+    SwitchEveryBox(io, SwitchDirection::kOn, clock);
   } else {
     SwitchOneBox(io, SwitchDirection::kOn, alias);
   }
 }
 
-void SwitchOffByAlias(SimpleIo& io, std::u16string_view alias) {
+void SwitchOffByAlias(SimpleIo& io, Clock& clock, std::u16string_view alias) {
   if (MeansAllBoxes(alias)) {
-    SwitchAllBoxes(io, SwitchDirection::kOff, nullptr);
+    SwitchEveryBox(io, SwitchDirection::kOff, clock);
   } else {
     SwitchOneBox(io, SwitchDirection::kOff, alias);
   }

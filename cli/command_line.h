@@ -34,7 +34,7 @@ DeviceIndex FindDeviceByAlias(SimpleIo& io, std::u16string_view alias);
 // on waits 200 ms after each box it switched on, so that the boxes' loads do
 // not start at the same instant. Throw ProcessEnd{20} for an unknown alias.
 void SwitchOnByAlias(SimpleIo& io, Clock& clock, std::u16string_view alias);
-void SwitchOffByAlias(SimpleIo& io, std::u16string_view alias);
+void SwitchOffByAlias(SimpleIo& io, Clock& clock, std::u16string_view alias);
 
 // 11 when the box with `alias` is on by the pin rule, else 10 (also when it
 // cannot be selected). "ALL" is an alias like any other here. Throws

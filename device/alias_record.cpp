@@ -28,6 +28,20 @@ std::u16string WithoutSpaces(std::u16string_view text) {
   return result;
 }
 
+std::optional<UnstorableCharacter> FirstCharacterAboveLatin1(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit <= 0xFF) continue;
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (!pair) return UnstorableCharacter{std::u16string(1, unit), unit};
+    const char32_t codePoint = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                               (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+    return UnstorableCharacter{std::u16string(text.substr(i, 2)), codePoint};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 AliasRecord AliasRecord::FromStoredText(std::u16string_view text) {
@@ -49,10 +63,15 @@ std::array<std::uint8_t, kAliasTextLength + 2> AliasRecord::Bytes() const {
   return bytes;
 }
 
-std::u16string AliasTextToStore(std::u16string_view typed) {
+std::u16string AliasTextBeforeCut(std::u16string_view typed) {
   std::u16string text = WithoutSpaces(Trim(typed));
   if (text.empty()) text = kEmptyAliasReplacement;
   if (UpperAscii(text) == kAllWord) text = kAllReplacement;
+  return text;
+}
+
+std::u16string AliasTextToStore(std::u16string_view typed) {
+  std::u16string text = AliasTextBeforeCut(typed);
   if (text.size() > kAliasTextLength) text.resize(kAliasTextLength);
   return text;
 }
@@ -79,19 +98,14 @@ AliasReadResult ReadAliasRecord(SimpleIo& io) {
   return {true, Trim(text)};
 }
 
-std::optional<UnstorableCharacter> FirstUnstorableCharacter(std::u16string_view typed) {
-  const std::u16string text = AliasTextToStore(typed);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit <= 0xFF) continue;
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
-                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-    if (!pair) return UnstorableCharacter{std::u16string(1, unit), unit};
-    const char32_t codePoint = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                               (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-    return UnstorableCharacter{text.substr(i, 2), codePoint};
-  }
+std::optional<AliasProblem> ProblemStoring(std::u16string_view text) {
+  if (text.size() > kAliasTextLength) return AliasTooLong{text.size()};
+  if (auto unstorable = FirstCharacterAboveLatin1(text)) return *unstorable;
   return std::nullopt;
+}
+
+std::optional<UnstorableCharacter> FirstUnstorableCharacter(std::u16string_view typed) {
+  return FirstCharacterAboveLatin1(AliasTextToStore(typed));
 }
 
 std::int32_t WriteAliasRecord(SimpleIo& io, std::u16string_view typed) {

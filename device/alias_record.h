@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "device/simple_io.h"
 
@@ -35,15 +36,31 @@ struct AliasRecord {
 // The text that writing stores for what the user typed: trimmed, spaces
 // removed, "" -> "no_alias", any case of "ALL" -> "xALLx", cut to 20 units.
 std::u16string AliasTextToStore(std::u16string_view typed);
+// The same before the cut to 20 units.
+std::u16string AliasTextBeforeCut(std::u16string_view typed);
 
-// A character of a text that a record cannot hold: one byte per character
-// keeps U+0000..U+00FF only, so any other would be stored as another one.
+// Why a record cannot hold a text exactly as it stands.
+struct AliasTooLong {
+  std::size_t length = 0;  // in code units
+  bool operator==(const AliasTooLong&) const = default;
+};
+// A character the record cannot hold: one byte per character keeps
+// U+0000..U+00FF only, so any other would be stored as another one.
 struct UnstorableCharacter {
   std::u16string text;  // its code units (two for a surrogate pair)
   char32_t codePoint = 0;
+  bool operator==(const UnstorableCharacter&) const = default;
 };
-// The first such character of AliasTextToStore(typed); nullopt when the
-// whole alias fits.
+using AliasProblem = std::variant<AliasTooLong, UnstorableCharacter>;
+
+// The one rule of what a record can hold: at most 20 code units, none above
+// U+00FF. nullopt when `text` fits as it stands; else the length first, then
+// the first character that does not fit. Each caller decides which text it
+// asks about (what the user typed as writing would store it, or raw bytes).
+std::optional<AliasProblem> ProblemStoring(std::u16string_view text);
+
+// The first unstorable character of AliasTextToStore(typed), the text the
+// window writes: nullopt when the whole alias fits.
 std::optional<UnstorableCharacter> FirstUnstorableCharacter(std::u16string_view typed);
 
 // How the window and the bus tool name a box whose record does not validate.

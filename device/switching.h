@@ -3,6 +3,7 @@
 // pin 4 is always driven low. Each operation acts on the device selected
 // just before; none selects, waits or reports. Pin results are not used.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "device/simple_io.h"
@@ -27,7 +28,13 @@ void SwitchOff(SimpleIo& io);
 enum class SwitchDirection { kOn, kOff };
 // SwitchOn or SwitchOff.
 void Switch(SimpleIo& io, SwitchDirection direction);
-// ReadPinValue(3), ReadPinValue(4): true only for exactly 1 and 0.
+// What one read of the switch pins gave: on when pin 3 reads exactly 1 and
+// pin 4 exactly 0, off for any other levels, nullopt when a read failed (a
+// negative result).
+using PinReading = std::optional<bool>;
+// ReadPinValue(3), then ReadPinValue(4).
+PinReading ReadSwitchPins(SimpleIo& io);
+// ReadSwitchPins, a failed read taken as off: the command line's answer.
 bool IsSwitchedOn(SimpleIo& io);
 // ReadPinValue(3) only: u"ON" for any non-zero value, u"OFF" for 0.
 std::u16string SwitchStateText(SimpleIo& io);

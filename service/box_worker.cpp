@@ -1,35 +1,33 @@
 #include "service/box_worker.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <variant>
 
-#include "cli/command_line.h"
 #include "device/alias_record.h"
+#include "device/box_walk.h"
 #include "service/box_lookup.h"
-#include "text/text_rules.h"
 #include "text/utf.h"
 
 namespace kelvo::service {
 namespace {
 
-constexpr std::u16string_view kEveryBox = u"ALL";
-
 Outcome Failed(Failure failure, std::vector<BoxStatus> boxes = {}, std::string detail = {}) {
   return Outcome{failure, std::move(boxes), std::move(detail)};
-}
-
-// The text the record would hold before it is cut to its 20 characters:
-// trimmed and without spaces, as writing stores it.
-std::size_t StoredLength(std::u16string_view typed) {
-  std::u16string text = Trim(typed);
-  std::erase(text, u' ');
-  return text.size();
 }
 
 std::string CodePointText(char32_t codePoint) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
   return text;
+}
+
+// Why the alias is refused, in the words of a failure's detail.
+std::string RefusalDetail(const AliasProblem& problem) {
+  if (std::holds_alternative<AliasTooLong>(problem)) return "more than 20 characters";
+  const auto& unstorable = std::get<UnstorableCharacter>(problem);
+  return "the character " + CodePointText(unstorable.codePoint) + " cannot be stored";
 }
 
 }  // namespace
@@ -70,20 +68,22 @@ void BoxWorker::Poll() {
     return;
   }
   std::vector<BoxEvent> events;
-  for (DeviceIndex i = 0; i < count; ++i) {
-    const std::int32_t selected = io_.SelectDevice(i);
-    io_.IsConnected();
+  const bool walked = VisitBoxes(io_, count, [&](DeviceIndex i, bool selected) {
     const BoxStatus* known = registry_.ConnectedAt(i);
-    if (selected == 0 && identity_ != nullptr && known != nullptr &&
+    if (selected && identity_ != nullptr && known != nullptr &&
         identity_->SelectedDeviceId() != known->id) {
-      Scan();
-      return;
+      return WalkStep::kStop;
     }
-    const PinReading reading = selected == 0 ? ReadSwitchPins(io_) : std::nullopt;
+    const PinReading reading = selected ? ReadSwitchPins(io_) : std::nullopt;
     const auto read = registry_.ApplyReading(i, reading);
     events.insert(events.end(), read.begin(), read.end());
+    return WalkStep::kNext;
+  });
+  // Another box at an index: the list is rebuilt from a whole scan.
+  if (!walked) {
+    Scan();
+    return;
   }
-  if (count >= 1) io_.SelectDevice(0);
   Announce(events);
   nextPollMs_ = clock_.NowMs() + pollMs_;
 }
@@ -197,11 +197,7 @@ Outcome BoxWorker::SwitchAll(SwitchDirection direction) {
     if (box.resetting) resetting.push_back(box);
   }
   if (!resetting.empty()) return Failed(Failure::kResetting, resetting);
-  if (direction == SwitchDirection::kOn) {
-    SwitchOnByAlias(io_, clock_, kEveryBox);
-  } else {
-    SwitchOffByAlias(io_, kEveryBox);
-  }
+  SwitchEveryBox(io_, direction, clock_);
   Poll();
   std::vector<BoxStatus> connected;
   for (const BoxStatus& box : registry_.Boxes()) {
@@ -211,12 +207,10 @@ Outcome BoxWorker::SwitchAll(SwitchDirection direction) {
 }
 
 Outcome BoxWorker::SetAlias(const BoxRef& ref, std::u16string_view alias) {
-  if (StoredLength(alias) > kAliasTextLength) {
-    return Failed(Failure::kAliasRejected, {}, "more than 20 characters");
-  }
-  if (const auto unstorable = FirstUnstorableCharacter(alias)) {
-    return Failed(Failure::kAliasRejected, {},
-                  "the character " + CodePointText(unstorable->codePoint) + " cannot be stored");
+  // Not cut as the window's field cuts what is typed: a remote caller
+  // learns that the alias would not be stored as sent.
+  if (const auto problem = ProblemStoring(AliasTextBeforeCut(alias))) {
+    return Failed(Failure::kAliasRejected, {}, RefusalDetail(*problem));
   }
   const Outcome found = Locate(ref);
   if (found.failure != Failure::kNone) return found;

@@ -1,5 +1,6 @@
 // The device scan, the row selection and the device-change notification.
 #include "device/alias_record.h"
+#include "device/box_walk.h"
 #include "device/switching.h"
 #include "ui/tform1.h"
 #include "ui/window_texts.h"
@@ -14,27 +15,21 @@ void TForm1::WMDeviceChange(toolkit::DeviceChangeKind kind) {
 }
 
 void TForm1::Button_HIDInitClick(Component& sender) {
-  io_.InitMCP2200(kKelvoVendorId, kKelvoProductId);
-  io_.IsConnected();
-  const std::int32_t count = io_.GetNoOfDevices();
+  const std::int32_t count = EnumerateBoxes(io_);
   Memo1.Clear();
   Memo1.AppendLine(std::u16string(kScanSeparator));
   Memo1.AppendLine(ScanCountLine(count));
   ListBox1.Clear();
   listedBoxes_.clear();
-  if (count > 0) {
-    for (DeviceIndex device = 0; device < count; ++device) {
-      const std::int32_t selected = io_.SelectDevice(device);
-      io_.IsConnected();
-      if (selected != 0) continue;
-      const AliasReadResult record = ReadAliasRecord(io_);
-      listedBoxes_.push_back({device, record.valid, record.alias});
-      ListBox1.AddRow(DeviceRowText(device, record.valid, record.alias));
-      Memo1.AppendLine(ScanBoxLine(device, record.valid, record.alias));
-    }
-    io_.SelectDevice(0);
-    ListBox1.SetCurrentRow(0);
-  }
+  VisitBoxes(io_, count, [&](DeviceIndex device, bool selected) {
+    if (!selected) return WalkStep::kNext;
+    const AliasReadResult record = ReadAliasRecord(io_);
+    listedBoxes_.push_back({device, record.valid, record.alias});
+    ListBox1.AddRow(DeviceRowText(device, record.valid, record.alias));
+    Memo1.AppendLine(ScanBoxLine(device, record.valid, record.alias));
+    return WalkStep::kNext;
+  });
+  if (count > 0) ListBox1.SetCurrentRow(0);
   if (ListBox1.CurrentRow() != -1) ListBox_OnClick(sender);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "device/alias_record.h"
 #include "simpleio/sim/bus_table.h"
@@ -123,14 +124,12 @@ std::optional<std::u16string> AliasToStore(const std::string& utf8, std::string&
     problem = "ALIAS ist kein gültiges UTF-8";
     return std::nullopt;
   }
-  for (char16_t unit : alias) {
-    if (unit > 0xFF) {
-      problem = "ALIAS enthält ein Zeichen außerhalb von ISO 8859-1 (über U+00FF)";
-      return std::nullopt;
-    }
-  }
-  if (alias.size() > kAliasTextLength) {
-    problem = "ALIAS hat mehr als 20 Zeichen";
+  // Taken as it stands, neither trimmed nor replaced as the programs write
+  // it, so that a test can lay any record the programs may meet.
+  if (const auto stored = ProblemStoring(alias)) {
+    problem = std::holds_alternative<AliasTooLong>(*stored)
+                  ? "ALIAS hat mehr als 20 Zeichen"
+                  : "ALIAS enthält ein Zeichen außerhalb von ISO 8859-1 (über U+00FF)";
     return std::nullopt;
   }
   return alias;

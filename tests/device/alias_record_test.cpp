@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -241,6 +242,55 @@ TEST(AliasInvalidate, ReturnsTheFailedWritesCode) {
   EXPECT_EQ(InvalidateAliasRecord(io), 3);
   EXPECT_TRUE(ReadAliasRecord(io).valid);
 }
+
+struct StorableCase {
+  std::u16string text;
+  std::optional<AliasProblem> problem;
+};
+
+class AliasStorable : public ::testing::TestWithParam<StorableCase> {};
+
+// Asked about the text exactly as given: nothing is trimmed or cut first.
+TEST_P(AliasStorable, AtMostTwentyUnitsNoneAboveLatin1LengthFirst) {
+  EXPECT_EQ(ProblemStoring(GetParam().text), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AliasStorable,
+    ::testing::Values(StorableCase{u"", std::nullopt}, StorableCase{u"Büro-KL3", std::nullopt},
+                      StorableCase{u"ÿ20-Zeichen-Alias-xy", std::nullopt},
+                      StorableCase{u" mit Leerzeichen ", std::nullopt},
+                      StorableCase{u"ÿ21-Zeichen-Alias-xyz", AliasTooLong{21}},
+                      StorableCase{u"Preis€", UnstorableCharacter{u"€", 0x20AC}},
+                      StorableCase{u"a😀b", UnstorableCharacter{u"😀", 0x1F600}},
+                      StorableCase{std::u16string{u'a', u'\xD800', u'b'},
+                                   UnstorableCharacter{std::u16string(1, u'\xD800'), 0xD800}},
+                      StorableCase{u"€ und einundzwanzig!!", AliasTooLong{21}}));
+
+struct TypedCase {
+  std::u16string typed;
+  std::u16string beforeCut;
+  std::u16string stored;
+  std::optional<UnstorableCharacter> unstorable;  // of what is stored
+};
+
+class AliasTyped : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(AliasTyped, IsStoredTrimmedWithoutSpacesReplacedAndCut) {
+  EXPECT_EQ(AliasTextBeforeCut(GetParam().typed), GetParam().beforeCut);
+  EXPECT_EQ(AliasTextToStore(GetParam().typed), GetParam().stored);
+  EXPECT_EQ(FirstUnstorableCharacter(GetParam().typed), GetParam().unstorable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AliasTyped,
+    ::testing::Values(
+        TypedCase{u"  Lager 2 ", u"Lager2", u"Lager2", std::nullopt},
+        TypedCase{u"   ", u"no_alias", u"no_alias", std::nullopt},
+        TypedCase{u" all ", u"xALLx", u"xALLx", std::nullopt},
+        TypedCase{u"abcdefghij klmnopqrstu€", u"abcdefghijklmnopqrstu€", u"abcdefghijklmnopqrst",
+                  std::nullopt},
+        TypedCase{u"K€ller", u"K€ller", u"K€ller", UnstorableCharacter{u"€", 0x20AC}}));
 
 }  // namespace
 }  // namespace kelvo

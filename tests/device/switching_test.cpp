@@ -56,5 +56,31 @@ INSTANTIATE_TEST_SUITE_P(Pins, StateRules,
                                            Reading{2, 0, false, u"ON"}, Reading{-1, 0, false, u"ON"},
                                            Reading{1, -1, false, u"ON"}));
 
+struct PinCase {
+  std::int32_t pin3;
+  std::int32_t pin4;
+  PinReading reading;
+};
+
+class PinRule : public Switching, public ::testing::WithParamInterface<PinCase> {};
+
+// The rule the command line and the service share; a failed read is no
+// level, and the command line takes it as off.
+TEST_P(PinRule, OnOnlyForOneAndZeroAndNoReadingWhenAReadFails) {
+  boxes.boxes[0].forcedReads = {{3, GetParam().pin3}, {4, GetParam().pin4}};
+  EXPECT_EQ(ReadSwitchPins(io), GetParam().reading);
+  EXPECT_EQ(io.Calls(), (std::vector<std::string>{
+                            "ReadPinValue(3) = " + std::to_string(GetParam().pin3),
+                            "ReadPinValue(4) = " + std::to_string(GetParam().pin4)}));
+  EXPECT_EQ(IsSwitchedOn(io), GetParam().reading.value_or(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pins, PinRule,
+                         ::testing::Values(PinCase{1, 0, true}, PinCase{1, 1, false},
+                                           PinCase{0, 0, false}, PinCase{2, 0, false},
+                                           PinCase{-1, 0, std::nullopt},
+                                           PinCase{1, -1, std::nullopt},
+                                           PinCase{-3, -3, std::nullopt}));
+
 }  // namespace
 }  // namespace kelvo
