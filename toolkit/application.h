@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "toolkit/backend.h"
 #include "toolkit/component.h"
+#include "toolkit/form_host.h"
 #include "toolkit/hint_engine.h"
 #include "toolkit/input_event.h"
 #include "toolkit/message_form.h"
@@ -25,18 +26,18 @@ namespace kelvo::toolkit {
 class Control;
 class Form;
 
-class Application final : public EventLoopHost {
+class Application final : public EventLoopHost, public FormHost {
  public:
   Application(Backend& backend, Clock& clock);
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  Backend& GetBackend() const { return backend_; }
+  Backend& GetBackend() const override { return backend_; }
   // The clock given to the constructor, except that each blocking wait
   // first has the backend paint what has changed: the one clock that the
   // forms, their timers and their handlers use.
-  Clock& GetClock() { return clock_; }
+  Clock& GetClock() override { return clock_; }
 
   // The program's name. No backend shows it yet: on Windows the main window
   // owns the taskbar button by itself, with its caption (no backend has an
@@ -71,12 +72,12 @@ class Application final : public EventLoopHost {
   bool Finished() const override;
 
  private:
-  friend class Form;
-  ComponentId NewId() { return ++lastId_; }
-  void Register(Form& form);
-  void Unregister(Form& form);
-  void PointerMovedTo(const Control* control) { hints_.PointerMovedTo(control); }
-  void FormClosing() { hints_.Reset(); }
+  // FormHost: what its forms call.
+  ComponentId NewId() override { return ++lastId_; }
+  void Register(Form& form) override;
+  void Unregister(Form& form) override;
+  void PointerMovedTo(const Control* control) override { hints_.PointerMovedTo(control); }
+  void FormClosing() override { hints_.Reset(); }
 
   void DrainPending();
   void HandleNow(const InputEvent& event);

@@ -1,14 +1,12 @@
 #include "toolkit/control.h"
 
-#include "toolkit/application.h"
-#include "toolkit/form.h"
 
 namespace kelvo::toolkit {
 
-Control::Control(Form& form, ComponentId id, const ControlDesign& design, Control* parent,
+Control::Control(ControlHost& host, ComponentId id, const ControlDesign& design, Control* parent,
                  Font font)
     : Component(id, std::string(design.name)),
-      form_(form),
+      host_(host),
       kind_(design.kind),
       parent_(parent),
       bounds_(design.bounds),
@@ -58,7 +56,7 @@ void Control::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
   Changed(Aspect::kVisible);
-  form_.ControlVisibilityChanged(*this);
+  host_.ControlVisibilityChanged(*this);
 }
 
 bool Control::Showing() const {
@@ -72,6 +70,6 @@ void Control::Changed(Aspect aspect) {
   if (announced_) GetBackend().ControlChanged(*this, aspect);
 }
 
-Backend& Control::GetBackend() const { return form_.App().GetBackend(); }
+Backend& Control::GetBackend() const { return host_.HostBackend(); }
 
 }  // namespace kelvo::toolkit

@@ -8,20 +8,20 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/component.h"
+#include "toolkit/control_host.h"
 #include "toolkit/font.h"
 #include "toolkit/form_design.h"
 #include "toolkit/geometry.h"
 
 namespace kelvo::toolkit {
 
-class Form;
-
 class Control : public Component {
  public:
-  Control(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font);
+  Control(ControlHost& host, ComponentId id, const ControlDesign& design,
+          Control* parent, Font font);
 
   ControlKind Kind() const { return kind_; }
-  Form& OwnerForm() const { return form_; }
+  ControlHost& Host() const { return host_; }
   // nullptr for a control placed directly on the form.
   Control* Parent() const { return parent_; }
   const std::vector<Control*>& Children() const { return children_; }
@@ -67,13 +67,13 @@ class Control : public Component {
   void StoreUserText(std::u16string text) { text_ = std::move(text); }
 
  private:
-  friend class Form;
+  friend class Form;  // adds children and marks the control announced
   void AddChild(Control* child) { children_.push_back(child); }
   // Changes made before the backend knows the control are part of its
   // initial state and are not announced.
   void MarkAnnounced() { announced_ = true; }
 
-  Form& form_;
+  ControlHost& host_;
   ControlKind kind_;
   Control* parent_;
   std::vector<Control*> children_;

@@ -2,8 +2,9 @@
 
 namespace kelvo::toolkit {
 
-Label::Label(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font)
-    : Control(form, id, design, parent, std::move(font)),
+Label::Label(ControlHost& host, ComponentId id, const ControlDesign& design,
+             Control* parent, Font font)
+    : Control(host, id, design, parent, std::move(font)),
       autoSize_(design.autoSize),
       alignment_(design.alignment) {
   if (autoSize_) FitToText();
@@ -18,9 +19,9 @@ void Label::FitToText() {
   SetBounds({Bounds().left, Bounds().top, size.width, size.height});
 }
 
-StatusBar::StatusBar(Form& form, ComponentId id, const ControlDesign& design, Control* parent,
-                     Font font)
-    : Control(form, id, design, parent, std::move(font)) {
+StatusBar::StatusBar(ControlHost& host, ComponentId id, const ControlDesign& design,
+                     Control* parent, Font font)
+    : Control(host, id, design, parent, std::move(font)) {
   for (int i = 0; i < design.panelCount && i < kMaxPanels; ++i) {
     panels_.push_back({design.panelWidths[static_cast<std::size_t>(i)], u""});
   }

@@ -21,7 +21,7 @@ class Button final : public Control {
 // A label that sizes itself to its text keeps its left and top edges.
 class Label final : public Control {
  public:
-  Label(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font);
+  Label(ControlHost& host, ComponentId id, const ControlDesign& design, Control* parent, Font font);
   bool AutoSize() const { return autoSize_; }
   TextAlignment Alignment() const { return alignment_; }
 
@@ -42,7 +42,8 @@ struct StatusPanel {
 
 class StatusBar final : public Control {
  public:
-  StatusBar(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font);
+  StatusBar(ControlHost& host, ComponentId id, const ControlDesign& design,
+            Control* parent, Font font);
   const std::vector<StatusPanel>& Panels() const { return panels_; }
   // Ignores an index that names no panel.
   void SetPanelText(std::size_t panel, std::u16string text);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "toolkit/application.h"
 #include "toolkit/controls.h"
 #include "toolkit/list_box.h"
 #include "toolkit/text_controls.h"
@@ -36,29 +35,29 @@ bool ByTabOrder(const Control* a, const Control* b) { return a->TabOrder() < b->
 
 }  // namespace
 
-Form::Form(Application& app, const FormDesign& design)
-    : Component(app.NewId(), std::string(design.name)),
-      app_(app),
+Form::Form(FormHost& host, const FormDesign& design)
+    : Component(host.NewId(), std::string(design.name)),
+      host_(host),
       caption_(design.caption),
       clientSize_(design.clientSize),
       resizable_(design.resizable),
       systemChoosesPosition_(design.systemChoosesPosition),
       background_(design.background),
       font_{std::u16string(design.fontFace), design.fontHeightPx, false, false} {
-  app_.Register(*this);
+  host_.Register(*this);
   Build(design);
 }
 
-Form::~Form() { app_.Unregister(*this); }
+Form::~Form() { host_.Unregister(*this); }
 
 void Form::Build(const FormDesign& design) {
   for (const MenuItemDesign& item : design.menu) {
-    menuItems_.push_back(std::make_unique<MenuItem>(*this, app_.NewId(), item));
+    menuItems_.push_back(std::make_unique<MenuItem>(*this, host_.NewId(), item));
   }
   for (const TimerDesign& timer : design.timers) {
-    timers_.push_back(std::make_unique<Timer>(app_.NewId(), timer, app_.GetClock()));
+    timers_.push_back(std::make_unique<Timer>(host_.NewId(), timer, host_.GetClock()));
   }
-  app_.GetBackend().FormCreated(*this);
+  host_.GetBackend().FormCreated(*this);
   for (const ControlDesign& row : design.controls) {
     Control* parent = nullptr;
     if (!row.parent.empty()) {
@@ -68,10 +67,10 @@ void Form::Build(const FormDesign& design) {
                                     std::string(row.name));
       }
     }
-    controls_.push_back(MakeControl(*this, app_.NewId(), row, parent, FontFor(row.font)));
+    controls_.push_back(MakeControl(*this, host_.NewId(), row, parent, FontFor(row.font)));
     Control& control = *controls_.back();
     if (parent != nullptr) parent->AddChild(&control);
-    app_.GetBackend().ControlCreated(control);
+    host_.GetBackend().ControlCreated(control);
     control.MarkAnnounced();
   }
 }
@@ -141,7 +140,7 @@ bool Form::MoveFocus(Control* control, bool byMouse) {
   if (control != nullptr && (!control->TabStop() || !control->Showing())) return false;
   if (control == focused_) return true;
   focused_ = control;
-  app_.GetBackend().FocusChanged(*this, focused_);
+  host_.GetBackend().FocusChanged(*this, focused_);
   if (auto* edit = dynamic_cast<Edit*>(focused_); edit != nullptr && !byMouse) edit->SelectAll();
   return true;
 }
@@ -201,7 +200,7 @@ void Form::PointerOver(Control* control) {
   if (control == underPointer_) return;
   Control* left = underPointer_;
   underPointer_ = control;
-  app_.PointerMovedTo(control);
+  host_.PointerMovedTo(control);
   if (left != nullptr && left->onMouseLeave) left->onMouseLeave(*left);
   if (control != nullptr && control->onMouseEnter) control->onMouseEnter(*control);
 }
@@ -213,7 +212,7 @@ void Form::Created() {
 void Form::Show() {
   if (shown_ || closed_) return;
   shown_ = true;
-  app_.GetBackend().FormShown(*this);
+  host_.GetBackend().FormShown(*this);
   if (focused_ == nullptr) {
     const std::vector<Control*> order = FocusOrder();
     if (!order.empty()) MoveFocus(order.front(), false);
@@ -225,9 +224,11 @@ void Form::Close() {
   closed_ = true;
   if (onClose) onClose(*this);
   for (const auto& timer : timers_) timer->SetEnabled(false);
-  app_.FormClosing();
-  app_.GetBackend().FormClosed(*this);
+  host_.FormClosing();
+  host_.GetBackend().FormClosed(*this);
 }
+
+Backend& Form::HostBackend() const { return host_.GetBackend(); }
 
 void Form::ControlVisibilityChanged(Control& control) {
   (void)control;

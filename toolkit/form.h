@@ -12,7 +12,9 @@
 
 #include "toolkit/component.h"
 #include "toolkit/control.h"
+#include "toolkit/control_host.h"
 #include "toolkit/font.h"
+#include "toolkit/form_host.h"
 #include "toolkit/form_design.h"
 #include "toolkit/input_event.h"
 #include "toolkit/menu_item.h"
@@ -20,23 +22,19 @@
 
 namespace kelvo::toolkit {
 
-class Application;
-
-class Form : public Component {
+class Form : public Component, public ControlHost {
  public:
   // Creates every control, menu item and timer of `design` and announces
   // them to the backend. The window shows only with Show().
-  Form(Application& app, const FormDesign& design);
+  Form(FormHost& host, const FormDesign& design);
   ~Form() override;
-
-  Application& App() const { return app_; }
 
   const std::u16string& Caption() const { return caption_; }
   Size ClientSize() const { return clientSize_; }
   // Controls aligned to the bottom follow the new bottom edge and width;
   // every other control keeps its place.
   void SetClientSize(Size size);
-  bool Resizable() const { return resizable_; }
+  bool Resizable() const override { return resizable_; }
   bool SystemChoosesPosition() const { return systemChoosesPosition_; }
   SystemColour Background() const { return background_; }
   const Font& FormFont() const { return font_; }
@@ -102,8 +100,8 @@ class Form : public Component {
   std::function<void(DeviceChangeKind kind)> onDeviceChange;
 
  private:
-  friend class Control;
-  void ControlVisibilityChanged(Control& control);
+  Backend& HostBackend() const override;
+  void ControlVisibilityChanged(Control& control) override;
 
   void Build(const FormDesign& design);
   Font FontFor(FontChoice choice) const;
@@ -127,7 +125,7 @@ class Form : public Component {
   void OnInput(const ResizeInput& input);
   void OnInput(const CloseInput& input);
 
-  Application& app_;
+  FormHost& host_;
   std::u16string caption_;
   Size clientSize_;
   bool resizable_;

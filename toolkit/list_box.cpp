@@ -4,9 +4,9 @@
 
 namespace kelvo::toolkit {
 
-ListBox::ListBox(Form& form, ComponentId id, const ControlDesign& design, Control* parent,
+ListBox::ListBox(ControlHost& host, ComponentId id, const ControlDesign& design, Control* parent,
                  Font font)
-    : Control(form, id, design, parent, std::move(font)),
+    : Control(host, id, design, parent, std::move(font)),
       multiSelect_(design.multiSelect),
       rowHeight_(design.rowHeight) {}
 

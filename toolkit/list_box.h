@@ -12,7 +12,8 @@ namespace kelvo::toolkit {
 
 class ListBox final : public Control {
  public:
-  ListBox(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font);
+  ListBox(ControlHost& host, ComponentId id, const ControlDesign& design,
+          Control* parent, Font font);
   bool TabStop() const override { return true; }
 
   int RowCount() const { return static_cast<int>(rows_.size()); }

@@ -1,13 +1,11 @@
 #include "toolkit/menu_item.h"
 
-#include "toolkit/application.h"
-#include "toolkit/form.h"
 
 namespace kelvo::toolkit {
 
-MenuItem::MenuItem(Form& form, ComponentId id, const MenuItemDesign& design)
+MenuItem::MenuItem(ControlHost& host, ComponentId id, const MenuItemDesign& design)
     : Component(id, std::string(design.name)),
-      form_(form),
+      host_(host),
       caption_(design.caption),
       hint_(design.hint),
       visible_(design.visible) {}
@@ -24,6 +22,6 @@ void MenuItem::SetVisible(bool visible) {
   Changed(Aspect::kVisible);
 }
 
-void MenuItem::Changed(Aspect aspect) { form_.App().GetBackend().MenuItemChanged(*this, aspect); }
+void MenuItem::Changed(Aspect aspect) { host_.HostBackend().MenuItemChanged(*this, aspect); }
 
 }  // namespace kelvo::toolkit

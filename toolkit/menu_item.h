@@ -4,15 +4,14 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/component.h"
+#include "toolkit/control_host.h"
 #include "toolkit/form_design.h"
 
 namespace kelvo::toolkit {
 
-class Form;
-
 class MenuItem final : public Component {
  public:
-  MenuItem(Form& form, ComponentId id, const MenuItemDesign& design);
+  MenuItem(ControlHost& host, ComponentId id, const MenuItemDesign& design);
 
   const std::u16string& Caption() const { return caption_; }
   void SetCaption(std::u16string caption);
@@ -25,7 +24,7 @@ class MenuItem final : public Component {
  private:
   void Changed(Aspect aspect);
 
-  Form& form_;
+  ControlHost& host_;
   std::u16string caption_;
   std::u16string hint_;
   bool visible_;

@@ -11,8 +11,9 @@ char16_t RunKeyPress(const KeyPressEvent& onKeyPress, Component& sender, char16_
 
 }  // namespace
 
-Edit::Edit(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font)
-    : Control(form, id, design, parent, std::move(font)), maxLength_(design.maxLength) {}
+Edit::Edit(ControlHost& host, ComponentId id, const ControlDesign& design,
+           Control* parent, Font font)
+    : Control(host, id, design, parent, std::move(font)), maxLength_(design.maxLength) {}
 
 void Edit::SelectAll() { Changed(Aspect::kEditSelection); }
 
@@ -22,8 +23,9 @@ char16_t Edit::UserPressesKey(char16_t character) {
 
 void Edit::UserEdited(std::u16string text) { StoreUserText(std::move(text)); }
 
-Memo::Memo(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font)
-    : Control(form, id, design, parent, std::move(font)),
+Memo::Memo(ControlHost& host, ComponentId id, const ControlDesign& design,
+           Control* parent, Font font)
+    : Control(host, id, design, parent, std::move(font)),
       verticalScrollBar_(design.verticalScrollBar),
       wordWrap_(design.wordWrap),
       readOnly_(design.readOnly) {}

@@ -16,7 +16,7 @@ inline constexpr char16_t kKeyEnter = 13;
 
 class Edit final : public Control {
  public:
-  Edit(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font);
+  Edit(ControlHost& host, ComponentId id, const ControlDesign& design, Control* parent, Font font);
   bool TabStop() const override { return true; }
 
   // The most characters the user can type, enforced by the native field
@@ -41,7 +41,7 @@ class Edit final : public Control {
 
 class Memo final : public Control {
  public:
-  Memo(Form& form, ComponentId id, const ControlDesign& design, Control* parent, Font font);
+  Memo(ControlHost& host, ComponentId id, const ControlDesign& design, Control* parent, Font font);
   bool TabStop() const override { return true; }
 
   const std::vector<std::u16string>& Lines() const { return lines_; }

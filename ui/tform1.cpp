@@ -38,6 +38,7 @@ TForm1::TForm1(toolkit::Application& app, SimpleIo& io, std::u16string versionTe
       Config1(GetMenuItem("Config1")),
       exit1(GetMenuItem("exit1")),
       TimerReset(GetTimer("TimerReset")),
+      app_(app),
       io_(io),
       clock_(app.GetClock()),
       versionText_(std::move(versionText)) {

@@ -97,6 +97,10 @@ class TForm1 final : public toolkit::Form {
   // in the order they went off.
   void SwitchResetBoxesBackOn(Component& sender);
 
+  // The application's hint settings and message forms.
+  toolkit::Application& App() const { return app_; }
+
+  toolkit::Application& app_;
   SimpleIo& io_;
   Clock& clock_;
   std::u16string versionText_;

@@ -12,7 +12,7 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 }  // namespace
 
 NativeControl::WindowKind NativeStatusBar::Kind() const {
-  const DWORD grip = bar_.OwnerForm().Resizable() ? SBARS_SIZEGRIP : 0;
+  const DWORD grip = bar_.Host().Resizable() ? SBARS_SIZEGRIP : 0;
   return {STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER | grip, 0};
 }
 
