@@ -1,6 +1,7 @@
 #include "mqtt/mosquitto_client.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -66,6 +67,8 @@ std::string MosquittoClient::Start() {
 
 std::string MosquittoClient::Configure() {
   mosquitto_threaded_set(client_, true);
+  // MQTT 5, for the maximum packet size the connect asks for.
+  mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
   mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
   if (!options_.willTopic.empty() &&
       mosquitto_will_set(client_, options_.willTopic.c_str(), static_cast<int>(options_.willPayload.size()),
@@ -106,10 +109,11 @@ std::string MosquittoClient::Configure() {
 // and again, until Stop.
 void MosquittoClient::Run() {
   ReconnectBackoff backoff(random_);
+  bool fresh = true;  // the client has not tried to connect since it was made
   while (!stopping_) {
     errno = 0;
-    int result = mosquitto_connect_async(client_, options_.host.c_str(), options_.port,
-                                         options_.keepAliveSeconds);
+    int result = fresh ? ConnectFirst() : mosquitto_reconnect_async(client_);
+    fresh = false;
     while (result == MOSQ_ERR_SUCCESS && !stopping_) {
       AckAtOnce();
       result = mosquitto_loop(client_, kLoopTimeoutMs, 1);
@@ -118,7 +122,11 @@ void MosquittoClient::Run() {
     if (stopping_) break;
     const bool wasAccepted = acceptedSinceFailure_.exchange(false);
     connected_ = false;
-    if (wasAccepted) backoff.Connected();
+    if (wasAccepted) {
+      backoff.Connected();
+      Renew();
+      fresh = true;
+    }
     std::string reason;
     {
       std::lock_guard lock(mutex_);
@@ -131,6 +139,31 @@ void MosquittoClient::Run() {
     WaitBeforeRetry(delayMs);
   }
   connected_ = false;
+}
+
+// A session that was lost leaves its unacknowledged messages in the
+// library, which sends them again after the next connect, possibly after
+// the newer ones the caller publishes then: a state from before the loss
+// would be the broker's last word. So the client starts over, empty.
+void MosquittoClient::Renew() {
+  std::lock_guard lock(mutex_);
+  if (mosquitto_reinitialise(client_, options_.clientId.c_str(), true, this) != MOSQ_ERR_SUCCESS) return;
+  if (std::string why = Configure(); !why.empty()) Log(why);
+}
+
+// The first attempt carries the connect's properties, which the library
+// keeps for every attempt after it (mosquitto_reconnect_async). It is the one
+// attempt that waits for the TCP connection in the call.
+int MosquittoClient::ConnectFirst() {
+  mosquitto_property* properties = nullptr;
+  int result = mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                            options_.maximumPacketBytes);
+  if (result == MOSQ_ERR_SUCCESS) {
+    result = mosquitto_connect_bind_v5(client_, options_.host.c_str(), options_.port, options_.keepAliveSeconds,
+                                       nullptr, properties);
+  }
+  mosquitto_property_free_all(&properties);
+  return result;
 }
 
 // A broker that leaves Nagle's algorithm on (mosquitto's default) holds a
@@ -154,9 +187,23 @@ void MosquittoClient::WaitBeforeRetry(std::uint32_t ms) {
 }
 
 bool MosquittoClient::Publish(const std::string& topic, const std::string& payload, bool retain, int* mid) {
+  // Held across the call, so that the acknowledgement of this very message
+  // (on the network thread) finds its id already counted, and the client is
+  // not renewed under it.
+  std::lock_guard lock(mutex_);
   if (client_ == nullptr || !connected_) return false;
-  return mosquitto_publish(client_, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
-                           retain) == MOSQ_ERR_SUCCESS;
+  if (unacknowledged_.size() >= options_.maxUnacknowledged) {
+    refusedWhileFull_ = true;
+    return false;
+  }
+  int published = 0;
+  if (mosquitto_publish(client_, &published, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
+                        retain) != MOSQ_ERR_SUCCESS) {
+    return false;
+  }
+  unacknowledged_.insert(published);
+  if (mid != nullptr) *mid = published;
+  return true;
 }
 
 bool MosquittoClient::Subscribe(const std::string& topic) {
@@ -179,7 +226,10 @@ bool MosquittoClient::WaitForAcknowledgement(int mid, std::chrono::milliseconds 
 void MosquittoClient::Stop() {
   if (!thread_.joinable()) return;
   stopping_ = true;
-  mosquitto_disconnect(client_);
+  {
+    std::lock_guard lock(mutex_);
+    mosquitto_disconnect(client_);
+  }
   thread_.join();
   connected_ = false;
 }
@@ -187,8 +237,12 @@ void MosquittoClient::Stop() {
 void MosquittoClient::OnConnect(mosquitto*, void* self, int result) {
   auto& client = *static_cast<MosquittoClient*>(self);
   if (result != 0) {
-    std::string reason = mosquitto_connack_string(result);
-    if (result == 4 || result == 5) reason += "; check the user and password in the --mqtt-credentials file";
+    // MQTT 5's reason codes (a broker of 3.1.1 answers with its own, which
+    // the library maps onto them).
+    std::string reason = mosquitto_reason_string(result);
+    if (result == MQTT_RC_BAD_USERNAME_OR_PASSWORD || result == MQTT_RC_NOT_AUTHORIZED) {
+      reason += "; check the user and password in the --mqtt-credentials file";
+    }
     client.Log("the broker refused the connection: " + reason);
     std::lock_guard lock(client.mutex_);
     client.refusal_ = "refused: " + reason;
@@ -198,6 +252,10 @@ void MosquittoClient::OnConnect(mosquitto*, void* self, int result) {
     std::lock_guard lock(client.mutex_);
     client.connected_ = true;
     client.acceptedSinceFailure_ = true;
+    // A new session: what the last one left unacknowledged is published
+    // again by the caller, whose count starts over.
+    client.unacknowledged_.clear();
+    client.refusedWhileFull_ = false;
   }
   client.changed_.notify_all();
   client.Log("connected to the broker");
@@ -210,12 +268,19 @@ void MosquittoClient::OnDisconnect(mosquitto*, void* self, int) {
 
 void MosquittoClient::OnPublish(mosquitto*, void* self, int mid) {
   auto& client = *static_cast<MosquittoClient*>(self);
+  bool drained = false;
   {
     std::lock_guard lock(client.mutex_);
     client.acknowledged_.push_back(mid);
     if (client.acknowledged_.size() > kRememberedAcknowledgements) client.acknowledged_.pop_front();
+    client.unacknowledged_.erase(mid);
+    if (client.refusedWhileFull_ && client.unacknowledged_.size() <= client.options_.maxUnacknowledged / 2) {
+      client.refusedWhileFull_ = false;
+      drained = true;
+    }
   }
   client.changed_.notify_all();
+  if (drained && client.events_.drained) client.events_.drained();
 }
 
 void MosquittoClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {

@@ -8,11 +8,13 @@
 // must not.) Callbacks run on the network thread and must not block.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,6 +40,14 @@ struct ClientOptions {
   std::string willTopic;  // empty: no last will
   std::string willPayload;
   int keepAliveSeconds = 30;
+  // The largest packet the broker may send us (MQTT 5's maximum packet
+  // size): the broker drops a bigger message for us instead of making us
+  // take it into memory.
+  std::uint32_t maximumPacketBytes = 16 * 1024;
+  // Messages handed to the library that the broker has not acknowledged yet;
+  // past this many Publish refuses, so that a flood of work never piles up
+  // in the library's queue.
+  std::size_t maxUnacknowledged = 1000;
   // Seeds the jitter of the waits between attempts; without one, a fresh
   // seed of each start.
   std::optional<std::uint64_t> reconnectSeed;
@@ -47,6 +57,9 @@ struct ClientEvents {
   // The broker accepted the connection (again): subscribe here.
   std::function<void()> connected;
   std::function<void(const std::string& topic, std::string payload, bool retained)> message;
+  // Publish refused a message for a full queue, and the broker has since
+  // acknowledged half of it: the caller may publish what it could not.
+  std::function<void()> drained;
   // A line for the log: connection news and the library's errors (the
   // caller names the broker).
   std::function<void(std::string_view line)> log;
@@ -64,8 +77,9 @@ class MosquittoClient {
   // or not the broker is reachable), else why the options cannot be used
   // (a TLS file that cannot be read, for example).
   std::string Start();
-  // Queues a message with QoS 1. False when not connected or the library
-  // refused it; `mid`, when given, receives the message's id.
+  // Queues a message with QoS 1. False when not connected, the queue of
+  // unacknowledged messages is full or the library refused it; `mid`, when
+  // given, receives the message's id.
   bool Publish(const std::string& topic, const std::string& payload, bool retain, int* mid = nullptr);
   // Subscribes with QoS 1; false when the library refused it.
   bool Subscribe(const std::string& topic);
@@ -87,6 +101,8 @@ class MosquittoClient {
   static void OnLog(mosquitto* client, void* self, int level, const char* text);
   std::string Configure();
   void Run();
+  int ConnectFirst();
+  void Renew();
   void WaitBeforeRetry(std::uint32_t ms);
   void AckAtOnce();
   void Log(std::string_view line) const;
@@ -104,6 +120,8 @@ class MosquittoClient {
   mutable std::mutex mutex_;  // guards what follows
   std::condition_variable changed_;
   std::deque<int> acknowledged_;  // the last acknowledged message ids
+  std::set<int> unacknowledged_;  // ids published since the last connect, not acknowledged yet
+  bool refusedWhileFull_ = false;
   std::string refusal_;           // the broker's reason when it refused the last attempt
 };
 

@@ -53,8 +53,8 @@ BoxRef RefOf(const service::BoxStatus& box) {
 }  // namespace
 
 MqttBridge::MqttBridge(service::BoxControl& boxes, BridgeSettings settings, service::ActionLog& log,
-                       Publisher& publisher)
-    : boxes_(boxes), settings_(std::move(settings)), log_(log), publisher_(publisher) {}
+                       Publisher& publisher, Clock& clock)
+    : boxes_(boxes), settings_(std::move(settings)), log_(log), publisher_(publisher), clock_(clock) {}
 
 void MqttBridge::Start() {
   roster_.Reset(boxes_.List());
@@ -63,6 +63,11 @@ void MqttBridge::Start() {
 
 void MqttBridge::Connected() {
   published_.clear();
+  PublishChanged(ServiceStatusTopic(settings_.base), std::string(kOnline));
+  Reconcile();
+}
+
+void MqttBridge::CatchUp() {
   PublishChanged(ServiceStatusTopic(settings_.base), std::string(kOnline));
   Reconcile();
 }
@@ -113,8 +118,11 @@ void MqttBridge::Command(const std::string& topic, const CommandTopic& command, 
     const bool gone = std::any_of(everKeyed_.begin(), everKeyed_.end(), [&](const auto& entry) {
       return TopicLevelOf(entry.first) == command.level;
     });
-    Refuse(command.level, what,
-           gone ? "the box is no longer connected" : "no box of this service has the id " + command.level);
+    if (gone) {
+      Refuse(command.level, what, "the box is no longer connected");
+    } else {
+      RefuseUnknown(command.level, what);
+    }
     return;
   }
   const BoxRef ref = RefOf(keyed->box);
@@ -137,6 +145,31 @@ void MqttBridge::Command(const std::string& topic, const CommandTopic& command, 
 void MqttBridge::Refuse(const std::string& level, const std::string& what, const std::string& why) {
   publisher_.Publish(TopicsOf(settings_.base, level).error, why, false);
   log_.Write(settings_.peer + ": " + what + ": refused: " + why);
+}
+
+void MqttBridge::RefuseUnknown(const std::string& level, const std::string& what) {
+  const std::string why = "no box of this service has the id " + level;
+  if (unknownSince_) {
+    publisher_.Publish(TopicsOf(settings_.base, level).error, why, false);
+    ++unknownCount_;
+    lastUnknown_ = what;
+    return;
+  }
+  Refuse(level, what, why);
+  unknownSince_ = clock_.NowMs();
+}
+
+void MqttBridge::Tick() {
+  if (!unknownSince_ || clock_.NowMs() - *unknownSince_ < kUnknownSummaryMs) return;
+  if (unknownCount_ == 0) {
+    unknownSince_.reset();
+    return;
+  }
+  log_.Write(settings_.peer + ": refused " + std::to_string(unknownCount_) + " more commands to ids no box of " +
+             "this service has in the last " + std::to_string(kUnknownSummaryMs / 1000) + " s (the last: " +
+             lastUnknown_ + ")");
+  unknownSince_ = clock_.NowMs();
+  unknownCount_ = 0;
 }
 
 void MqttBridge::Answered(const std::string& level, const std::string& what, const Outcome& outcome) {

@@ -3,10 +3,13 @@
 // retained topics and Home Assistant discovery, and remote commands into
 // BoxControl calls. One thread calls it (the face's worker); it publishes
 // through `Publisher` and never waits for the broker.
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "mqtt/box_roster.h"
 #include "mqtt/topic_names.h"
 #include "service/action_log.h"
@@ -29,21 +32,34 @@ struct BridgeSettings {
   std::string peer;             // how the log names the broker, "mqtt 127.0.0.1:1883"
 };
 
+// How long commands to unknown ids are counted before one line tells them.
+inline constexpr std::uint64_t kUnknownSummaryMs = 60000;
+
 class MqttBridge {
  public:
+  // `clock` times the summaries of the log.
   MqttBridge(service::BoxControl& boxes, BridgeSettings settings, service::ActionLog& log,
-             Publisher& publisher);
+             Publisher& publisher, Clock& clock);
 
   // Takes the service's list as the starting picture.
   void Start();
   // Connected (again): the service's status, every box's discovery, state,
   // availability and attributes, including boxes that are gone.
   void Connected();
+  // The client refused messages for a full queue and has room again:
+  // publishes what differs from what the broker was last given.
+  void CatchUp();
   // A box changed (on the worker thread, after the device thread handed it over).
   void BoxChanged(const service::BoxEvent& event);
   // A message on a subscribed topic: a command, Home Assistant's status, or
   // a retained availability of a box this service no longer knows.
   void Message(const std::string& topic, std::string_view payload, bool retained);
+
+  // Writes the summary of commands to unknown ids once its interval is
+  // over; the worker calls it after every job and, while WaitsForTick,
+  // every few milliseconds.
+  void Tick();
+  bool WaitsForTick() const { return unknownSince_.has_value(); }
 
   // The topics published so far with their payload (for tests and the log).
   const std::map<std::string, std::string>& Published() const { return published_; }
@@ -51,6 +67,9 @@ class MqttBridge {
  private:
   void Command(const std::string& topic, const CommandTopic& command, std::string_view payload);
   void Refuse(const std::string& level, const std::string& what, const std::string& why);
+  // The same for a command to an id no box has: the first of an interval
+  // is logged, the rest counted into one line at its end.
+  void RefuseUnknown(const std::string& level, const std::string& what);
   void Answered(const std::string& level, const std::string& what, const service::Outcome& outcome);
   // Publishes what differs from what the broker was last given.
   void Reconcile();
@@ -69,6 +88,10 @@ class MqttBridge {
   std::map<std::string, std::string> published_;   // retained topic -> payload given
   std::map<std::string, std::string> everKeyed_;   // key -> device name, for boxes gone since
   std::map<std::string, std::string> unkeyedLog_;  // what was last logged of a box without topics
+  Clock& clock_;
+  std::optional<std::uint64_t> unknownSince_;  // the start of the interval whose commands to unknown ids are counted
+  std::size_t unknownCount_ = 0;               // those not logged in it
+  std::string lastUnknown_;
 };
 
 }  // namespace kelvo::mqtt

@@ -1,5 +1,6 @@
 #include "mqtt/mqtt_face.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -26,6 +27,8 @@ class ClientPublisher final : public Publisher {
 namespace {
 
 constexpr std::chrono::milliseconds kGoodbyeWait{2000};
+constexpr std::uint64_t kAnnouncementSpacingMs = 1000;
+constexpr std::uint32_t kTickMs = 50;
 constexpr std::chrono::milliseconds kForgetConnectWait{5000};
 constexpr std::chrono::milliseconds kForgetAcknowledgeWait{5000};
 
@@ -43,6 +46,7 @@ std::string ClientOptionsOf(const MqttSettings& settings, ClientOptions& options
   options.certFile = settings.certFile;
   options.keyFile = settings.keyFile;
   options.keepAliveSeconds = settings.keepAliveSeconds;
+  options.maxUnacknowledged = settings.maxUnacknowledged;
   if (!settings.credentialsFile.empty()) {
     Credentials credentials;
     if (std::string why = ReadCredentialsFile(settings.credentialsFile, credentials); !why.empty()) return why;
@@ -90,9 +94,15 @@ std::string MqttFace::Start() {
   ClientEvents events;
   events.connected = [this] {
     Subscribe();
-    Post([this] { bridge_->Connected(); });
+    PostRepublish(false);
   };
-  events.message = [this](const std::string& topic, std::string payload, bool retained) {
+  events.drained = [this] { PostCatchUp(); };
+  const std::string announcements = HomeAssistantStatusTopic(settings_.discoveryPrefix);
+  events.message = [this, announcements](const std::string& topic, std::string payload, bool retained) {
+    if (topic == announcements) {
+      if (payload == kOnline) PostRepublish(true);
+      return;
+    }
     PostMessage([this, topic, payload = std::move(payload), retained] { bridge_->Message(topic, payload, retained); });
   };
   events.log = [this, peer](std::string_view line) { log_.Write(peer + ": " + std::string(line)); };
@@ -101,7 +111,7 @@ std::string MqttFace::Start() {
   bridge_ = std::make_unique<MqttBridge>(
       boxes_,
       BridgeSettings{settings_.baseTopic, settings_.discoveryPrefix, settings_.softwareVersion, peer}, log_,
-      *publisher_);
+      *publisher_, clock_);
 
   // Listen first, then take the list: an event between the two is applied
   // on top of the list, which it never makes older than the last event.
@@ -124,6 +134,29 @@ void MqttFace::Subscribe() {
   client_->Subscribe(ResetSubscription(settings_.baseTopic));
   client_->Subscribe(settings_.baseTopic + "/+/availability");
   client_->Subscribe(HomeAssistantStatusTopic(settings_.discoveryPrefix));
+}
+
+// However often the broker connects or Home Assistant announces itself, at
+// most one republish waits, and one for an announcement comes at least
+// kAnnouncementSpacingMs after the last: a flood of announcements is a
+// republish a second, never a queue of them.
+void MqttFace::PostRepublish(bool announced) {
+  {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t now = clock_.NowMs();
+    const std::uint64_t at =
+        announced && lastRepublishMs_ ? std::max(now, *lastRepublishMs_ + kAnnouncementSpacingMs) : now;
+    republishAtMs_ = republishAtMs_ ? std::min(*republishAtMs_, at) : at;
+  }
+  wake_.notify_one();
+}
+
+void MqttFace::PostCatchUp() {
+  {
+    std::lock_guard lock(mutex_);
+    catchUpWaiting_ = true;
+  }
+  wake_.notify_one();
 }
 
 void MqttFace::Post(std::function<void()> job) {
@@ -156,12 +189,44 @@ void MqttFace::Work() {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      job = NextJob(lock);
     }
+    if (!job) return;
     job();
+    bridge_->Tick();
+  }
+}
+
+// The next thing for the worker to do, waiting for it; empty once stopping.
+// A republish that is due goes first, then the queue in its order, then
+// catching up; while a republish or the bridge's summary waits for its time,
+// the wait looks at the clock every kTickMs.
+std::function<void()> MqttFace::NextJob(std::unique_lock<std::mutex>& lock) {
+  for (;;) {
+    if (stopping_) return {};
+    const std::uint64_t now = clock_.NowMs();
+    if (republishAtMs_ && now >= *republishAtMs_) {
+      republishAtMs_.reset();
+      lastRepublishMs_ = now;
+      return [this] { bridge_->Connected(); };
+    }
+    if (!jobs_.empty()) {
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      return job;
+    }
+    if (catchUpWaiting_) {
+      catchUpWaiting_ = false;
+      return [this] { bridge_->CatchUp(); };
+    }
+    if (republishAtMs_ || bridge_->WaitsForTick()) {
+      wake_.wait_for(lock, std::chrono::milliseconds(kTickMs));
+      lock.unlock();
+      bridge_->Tick();
+      lock.lock();
+    } else {
+      wake_.wait(lock);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,7 +57,13 @@ class MqttFace {
   // The same for a message from the broker, which is dropped (and the drop
   // logged once) while the queue is full.
   void PostMessage(std::function<void()> job);
+  // The bridge's republish of everything (a connect, Home Assistant's
+  // announcement), and its catching up with what a full queue refused; each
+  // waits at most once.
+  void PostRepublish(bool announced);
+  void PostCatchUp();
   void Work();
+  std::function<void()> NextJob(std::unique_lock<std::mutex>& lock);
   void Subscribe();
 
   service::BoxControl& boxes_;
@@ -69,9 +76,12 @@ class MqttFace {
   std::unique_ptr<MqttBridge> bridge_;
   bool listening_ = false;
 
-  std::mutex mutex_;  // guards the queue and the flag
+  std::mutex mutex_;  // guards the queue and what follows
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
+  std::optional<std::uint64_t> republishAtMs_;  // when the waiting republish is due
+  std::optional<std::uint64_t> lastRepublishMs_;
+  bool catchUpWaiting_ = false;
   bool stopping_ = false;
   bool dropping_ = false;
   std::thread worker_;

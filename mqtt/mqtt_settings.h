@@ -22,6 +22,10 @@ struct MqttSettings {
   // Messages from the broker waiting for the boxes; past this many, a flood
   // of commands is dropped rather than queued without end.
   std::size_t maxQueuedMessages = 1024;
+  // Messages to the broker not acknowledged yet; past this many the face
+  // publishes nothing more until half of them are, and then catches up
+  // with what changed meanwhile.
+  std::size_t maxUnacknowledged = 1000;
 };
 
 }  // namespace kelvo::mqtt

@@ -9,6 +9,7 @@
 #include "mqtt/box_roster.h"
 #include "testing/fake_box_control.h"
 #include "testing/memory_log.h"
+#include "testing/virtual_clock.h"
 
 namespace kelvo::mqtt {
 namespace {
@@ -58,8 +59,9 @@ struct BridgeFixture {
   FakeBoxControl boxes;
   MemoryLog log;
   RecordingPublisher publisher;
+  VirtualClock clock;
   MqttBridge bridge{boxes, BridgeSettings{kBase, "homeassistant", "2.4.0.0", "mqtt 127.0.0.1:1883"}, log,
-                    publisher};
+                    publisher, clock};
 
   explicit BridgeFixture(std::vector<service::BoxStatus> listed) {
     boxes.Set(std::move(listed));
@@ -172,6 +174,43 @@ TEST(MqttBridge, BadCommandsAreAnsweredOnTheErrorTopicAndChangeNothing) {
   }
   EXPECT_TRUE(f.boxes.Calls().empty());
   EXPECT_EQ(f.log.CountContaining(": refused: "), static_cast<int>(std::size(cases)));
+}
+
+TEST(MqttBridge, CommandsToUnknownIdsAreLoggedOncePerMinuteWithTheirCount) {
+  BridgeFixture f({Box("SIM-1", u"a", PowerState::kOff)});
+  const auto unknown = [&](int count, const std::string& id) {
+    for (int i = 0; i < count; ++i) f.bridge.Message(f.Topic(id, "set"), "ON", false);
+    f.bridge.Tick();
+  };
+  const auto summaries = [&] { return f.log.CountContaining("more commands to ids no box of this service has"); };
+  f.publisher.messages.clear();
+  unknown(1000, "SIM-9");
+  EXPECT_EQ(f.publisher.On(f.Topic("SIM-9", "error")).size(), 1000u);  // every one answered
+  EXPECT_EQ(f.log.CountContaining("no box of this service has the id SIM-9"), 1);
+  EXPECT_TRUE(f.bridge.WaitsForTick());
+  f.clock.Advance(kUnknownSummaryMs - 1);
+  unknown(500, "SIM-8");
+  EXPECT_EQ(summaries(), 0);
+  f.clock.Advance(1);
+  f.bridge.Tick();
+  ASSERT_EQ(summaries(), 1);
+  EXPECT_EQ(f.log.CountContaining("refused 1499 more commands to ids no box of this service has in the last 60 s "
+                                  "(the last: set \"ON\" on kelvousb/pc/SIM-8/set)"),
+            1)
+      << f.log.Lines().back();
+  // The next interval counts on; one without any closes, and the next
+  // command is logged in full again.
+  unknown(3, "SIM-7");
+  f.clock.Advance(kUnknownSummaryMs);
+  f.bridge.Tick();
+  EXPECT_EQ(f.log.CountContaining("refused 3 more commands"), 1);
+  f.clock.Advance(kUnknownSummaryMs);
+  f.bridge.Tick();
+  EXPECT_FALSE(f.bridge.WaitsForTick());
+  unknown(1, "SIM-6");
+  EXPECT_EQ(f.log.CountContaining("no box of this service has the id SIM-6"), 1);
+  EXPECT_EQ(summaries(), 2);
+  EXPECT_TRUE(f.boxes.Calls().empty());
 }
 
 TEST(MqttBridge, RefusalsOfTheServiceGoToTheErrorTopic) {

@@ -35,6 +35,7 @@ USER = "kelvo"
 # Random per run, so that a client of another test that finds this broker is refused.
 PASSWORD = "pw-%d" % random.getrandbits(63)
 BASE = "kelvousb/test"
+PROBE = "kelvousb-test-probe"
 
 
 class Broker:
@@ -76,12 +77,21 @@ class Broker:
             end_group(self.process)
             self.process = None
 
-    def pub(self, topic, payload, retain=False):
+    def pub(self, topic, payload, retain=False, lines=None, file=None, qos=1, timeout=10):
+        """One message, or with `lines` one message per line of that text, or
+        with `file` the file's content as one message."""
         args = ["mosquitto_pub", "-h", "127.0.0.1", "-p", str(self.port), "-u", USER, "-P", PASSWORD,
-                "-q", "1", "-t", topic, "-m", payload]
+                "-q", str(qos), "-t", topic]
+        if lines is not None:
+            args.append("-l")
+        elif file is not None:
+            args += ["-f", file]
+        else:
+            args += ["-m", payload]
         if retain:
             args.append("-r")
-        done = subprocess.run(args, timeout=10, capture_output=True)
+        done = subprocess.run(args, input=None if lines is None else lines.encode("utf-8"), timeout=timeout,
+                              capture_output=True)
         if done.returncode != 0:
             raise AssertionError("mosquitto_pub on port %d ended with %d: %s; the broker's log:\n%s"
                                  % (self.port, done.returncode, done.stderr.decode("utf-8", "replace").strip(),
@@ -100,14 +110,18 @@ class Broker:
 
 
 class Subscriber:
-    """mosquitto_sub on '#', every message kept as (retained, topic, payload)."""
+    """mosquitto_sub on `topics` ('#' and the probe's when None), every
+    message kept as (retained, topic, payload)."""
 
-    def __init__(self, broker):
+    def __init__(self, broker, topics=None):
         self.messages = []
         self._lock = threading.Lock()
+        filters = []
+        for pattern in (topics or ["#"]) + [PROBE + "/#"]:
+            filters += ["-t", pattern]
         self.process = start_in_group(
             ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(broker.port), "-u", USER, "-P", PASSWORD, "-q", "1",
-             "-t", "#", "-F", "%r %t %p"],
+             "-F", "%r %t %p"] + filters,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -138,7 +152,7 @@ class Subscriber:
         mosquitto_sub ended first (it gives up on a refused connection) or
         nothing came within `timeout` s. Until then a message that the test
         waits for could have gone past a subscriber not yet subscribed."""
-        probe = "kelvousb-test-probe/%d" % random.getrandbits(32)
+        probe = "%s/%d" % (PROBE, random.getrandbits(32))
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self.process.poll() is None:
             broker.pub(probe, "probe")
@@ -157,6 +171,15 @@ class Subscriber:
         end_group(self.process)
         self._reader.join(5)
         self.process.stdout.close()
+
+
+def peak_memory_kib(process):
+    """The process's peak resident memory (VmHWM) in KiB."""
+    with open("/proc/%d/status" % process.pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmHWM for %d" % process.pid)
 
 
 def topic(box, leaf):
@@ -210,11 +233,11 @@ class KelvousbdOnMqtt(unittest.TestCase):
         finally:
             connection.close()
 
-    def subscriber(self):
+    def subscriber(self, topics=None):
         """A subscriber that is known to hear the broker (tried three times),
         whose failures quote the log of the service started last."""
         for _ in range(3):
-            subscriber = Subscriber(self.broker)
+            subscriber = Subscriber(self.broker, topics)
             self.closers.append(subscriber.close)
             subscriber.context = self.service_log
             if subscriber.hears(self.broker):
@@ -352,6 +375,60 @@ class KelvousbdOnMqtt(unittest.TestCase):
         named = self.start(self.arguments()[:-1] + ["kelvousb/named", "--mqtt-client-id", "bench-7"], other_env)
         named.wait_for_line("connected to the broker")
         self.assertEqual(self.broker.whole_log().count(" as bench-7 "), 1)
+
+    def test_a_flood_of_announcements_is_one_republish_and_the_state_still_follows(self):
+        office, store = self.ids
+        self.broker.start()
+        daemon = self.start()
+        config_topic = "homeassistant/switch/kelvousb_2Ftest/%s/config" % office
+        watch = self.subscriber([BASE + "/#", config_topic, "homeassistant/status"])
+        watch.wait_for(topic(store, "state"), "OFF")
+        peak_before = peak_memory_kib(daemon.process)
+        started = time.monotonic()
+        # Home Assistant's birth message, 100 000 times as fast as the broker takes them.
+        self.broker.pub("homeassistant/status", None, lines="online\n" * 100000, qos=0, timeout=120)
+        # A box switched by another process meanwhile: the next poll's state
+        # reaches the broker's retained topic within a few polls.
+        result = subprocess.run([os.path.join(BIN, "kelvousb-c"), "Lager", "ein"], env=self.env,
+                                capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 11, result.stderr)  # 11: on
+        watch.wait_for(topic(store, "state"), "ON", timeout=5)
+        late = self.subscriber([topic(store, "state")])
+        self.assertEqual(late.wait_for(topic(store, "state"), retained=True, timeout=5), "ON")
+        # The broker hands the flood to every subscriber as one; once this
+        # one has all of it, so has the service. Then it is quiet: the one
+        # republish left waiting at most (they come a second apart), none after it.
+        deadline = time.monotonic() + 60
+        while len(watch.on("homeassistant/status")) < 100000 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(len(watch.on("homeassistant/status")), 100000, "the broker did not pass the flood on")
+        time.sleep(1.5)
+        settled = len(watch.on(config_topic))
+        time.sleep(2)
+        self.assertEqual(len(watch.on(config_topic)), settled, "still republishing 2 s after the flood")
+        self.assertLess(settled, 2 + (time.monotonic() - started), "more than one republish a second")
+        grown = peak_memory_kib(daemon.process) - peak_before
+        self.assertLess(grown, 16 * 1024, "the flood grew the service's peak memory by %d KiB" % grown)
+
+    def test_a_huge_command_never_reaches_the_service(self):
+        office, _ = self.ids
+        self.broker.start()
+        daemon = self.start()
+        watch = self.subscriber([topic(office, "state")])
+        watch.wait_for(topic(office, "state"), "OFF")
+        peak_before = peak_memory_kib(daemon.process)
+        huge = os.path.join(self.dir, "huge")
+        with open(huge, "wb") as f:
+            f.write(b"ON" * (50 * 1024 * 1024))
+        self.broker.pub(topic(office, "set"), None, file=huge, timeout=60)
+        os.remove(huge)
+        # The broker drops it for the service, which still follows the next command.
+        self.broker.pub(topic(office, "set"), "ON")
+        watch.wait_for(topic(office, "state"), "ON")
+        self.assertEqual(self.bus.pins(0), "1 0")
+        self.assertIn("Dropping too large outgoing PUBLISH", self.broker.whole_log())
+        grown = peak_memory_kib(daemon.process) - peak_before
+        self.assertLess(grown, 16 * 1024, "the payload grew the service's peak memory by %d KiB" % grown)
 
 
 if __name__ == "__main__":
