@@ -205,6 +205,7 @@ def main():
         figures.add("the same in the busiest tenth of a second", "%.0f %%" % (busiest_share(attempts, 0.1) * 100),
                     "report", True)
         figures.add("hosts that ended", str(len(ended)), "0", not ended)
+        figures.add("times the broker dropped messages for a client", str(broker.drops()), "0", broker.drops() == 0)
         with open("/proc/loadavg") as f:
             print("load average after: %s" % " ".join(f.read().split()[:3]))
         missed = [name for name, _, _, met in figures.rows if not met]

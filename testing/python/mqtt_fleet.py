@@ -45,6 +45,9 @@ BOXES_PER_HOST = 8
 DISCOVERY_PREFIX = "homeassistant"
 # The edge broker tells the central one whether the bridge stands here (1 or 0, retained).
 BRIDGE_STATE_TOPIC = "kelvousb/bridge/edge/state"
+# QoS 1 messages a broker queues for one client: a fleet's start, 200 hosts
+# x 41 retained messages, and then some.
+QUEUED_PER_CLIENT = 20000
 # What a host logs for each connection attempt: refused, failed or accepted.
 ATTEMPT = re.compile(r"(cannot connect to|connected to) the broker")
 
@@ -92,9 +95,12 @@ def bridge_section(remote_port):
 class Mosquitto:
     """One mosquitto on 127.0.0.1 with a password file, without persistence;
     with `bridge_to` (the central broker's port), the edge of a bridged site.
-    Its log has a timestamp per line. It sends without Nagle's delay
-    (set_tcp_nodelay), as a fleet's broker should: by default it holds a
-    small message until the last one is acknowledged, up to 40 ms."""
+    Its log has a timestamp per line. It is set as a fleet's broker should
+    be: it sends without Nagle's delay (set_tcp_nodelay; by default it holds
+    a small message until the last one is acknowledged, up to 40 ms), and it
+    queues enough for a subscriber that reads slower than a fleet starts (by
+    default it drops what passes 1000 QoS 1 messages queued for one client,
+    and a subscriber like Home Assistant then lacks discovery configs)."""
 
     def __init__(self, folder, name, bridge_to=None):
         self.folder = os.path.join(folder, name)
@@ -111,7 +117,8 @@ class Mosquitto:
         with open(self.conf, "w") as f:
             f.write("per_listener_settings false\nallow_anonymous false\npassword_file %s\npersistence false\n"
                     % passwd)
-            f.write("listener %d 127.0.0.1\nmax_keepalive 60\nset_tcp_nodelay true\n" % self.port)
+            f.write("listener %d 127.0.0.1\nmax_keepalive 60\nset_tcp_nodelay true\nmax_queued_messages %d\n"
+                    % (self.port, QUEUED_PER_CLIENT))
             f.write("log_dest file %s\nlog_type error\nlog_type warning\nlog_type notice\n" % self.log_file)
             if os.geteuid() == 0:
                 f.write("user root\n")  # the user mosquitto could not read this private folder
@@ -138,12 +145,17 @@ class Mosquitto:
             end_group(self.process)
             self.process = None
 
-    def log(self):
+    def log(self, whole=False):
         try:
             with open(self.log_file, encoding="utf-8", errors="replace") as f:
-                return f.read()[-3000:]
+                text = f.read()
+                return text if whole else text[-3000:]
         except OSError:
             return "(none)"
+
+    def drops(self):
+        """How often the broker logged that it dropped messages for a client."""
+        return self.log(whole=True).count("messages are being dropped")
 
 
 class Host:
@@ -328,6 +340,7 @@ class Observer:
         self.topics = list(topics)
         self.messages = []  # (time, topic, payload, retained)
         self.latest = {}    # topic -> payload
+        self.config_topics = set()  # discovery config topics whose last config is not empty
         self._changed = threading.Condition()
         self._subscribed = threading.Event()
         self.client = paho.Client(client_id="%s-%d" % (name, random.getrandbits(32)), clean_session=True)
@@ -349,6 +362,8 @@ class Observer:
         with self._changed:
             self.messages.append((stamp, message.topic, payload, bool(message.retain)))
             self.latest[message.topic] = payload
+            if message.topic.startswith(DISCOVERY_PREFIX + "/") and message.topic.endswith("/config"):
+                (self.config_topics.add if payload else self.config_topics.discard)(message.topic)
             self._changed.notify_all()
 
     def connect(self, timeout=10.0):
@@ -383,7 +398,9 @@ class Observer:
         with self._changed:
             return sum(1 for stamp, *_ in self.messages if stamp >= since)
 
-    # What the observer knows, each read under the lock by the callers' predicates.
+    # What the observer knows, read by the callers' predicates under the lock,
+    # once for every message: each is cheap, so that the observer keeps up
+    # with a fleet's start of thousands of messages.
     def configs(self):
         """The discovery configs last seen, by topic, parsed (empty ones left out)."""
         with self._changed:
@@ -394,8 +411,7 @@ class Observer:
         return sum(1 for base in bases if self.latest.get(base + "/status") == "online")
 
     def config_count(self):
-        return sum(1 for topic, payload in self.latest.items()
-                   if topic.startswith(DISCOVERY_PREFIX + "/") and topic.endswith("/config") and payload)
+        return len(self.config_topics)
 
     def time_command(self, set_topic, state_topic, payload, timeout=10.0):
         """Publishes `payload` to `set_topic` and waits for it on `state_topic`:
