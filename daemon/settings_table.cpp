@@ -207,6 +207,12 @@ std::string ApplyMachineName(DaemonSettings& settings, const std::string& value)
   return "";
 }
 
+std::string ApplyMqttBridgeState(DaemonSettings& settings, const std::string& value) {
+  std::string problem = TopicProblem(value);
+  if (problem.empty()) settings.mqtt.bridgeStateTopic = value;
+  return problem;
+}
+
 std::string ApplyNoHttp(DaemonSettings& settings, const std::string&) {
   settings.httpOff = true;
   return "";
@@ -248,6 +254,9 @@ constexpr std::array kSettings{
                "client id at the broker, one per service (default kelvousbd:BASE)", ApplyMqttClientId},
     SettingRow{"mqtt-discovery-prefix", SettingKind::kValue, false, "P",
                "Home Assistant discovery prefix (default homeassistant)", ApplyMqttDiscoveryPrefix},
+    SettingRow{"mqtt-bridge-state", SettingKind::kValue, false, "TOPIC",
+               "a bridge's notification topic (1 or 0): the boxes are unavailable while it says 0",
+               ApplyMqttBridgeState},
     SettingRow{"machine-name", SettingKind::kValue, false, "NAME",
                "this machine's name on the broker, in the default topic prefix "
                "(default the system's host name)",

@@ -32,7 +32,8 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
 }
 
 // The device block both entities of a box share, and the availability of
-// the service and of the box (both must be online).
+// the service and of the box (both must be online), and of the bridge to
+// the service's broker where there is one.
 json DeviceAndAvailability(const DiscoveryContext& context, std::string_view key, std::string_view name) {
   const std::string level = TopicLevelOf(key);
   const BoxTopics topics = TopicsOf(context.base, level);
@@ -43,10 +44,14 @@ json DeviceAndAvailability(const DiscoveryContext& context, std::string_view key
       {"manufacturer", "KelvoUSB-C"},
   };
   if (!context.softwareVersion.empty()) device["sw_version"] = context.softwareVersion;
+  json availability = json::array({{{"topic", ServiceStatusTopic(context.base)}}, {{"topic", topics.availability}}});
+  if (!context.bridgeStateTopic.empty()) {
+    availability.push_back(
+        {{"topic", context.bridgeStateTopic}, {"payload_available", "1"}, {"payload_not_available", "0"}});
+  }
   return json{
       {"device", device},
-      {"availability", json::array({{{"topic", ServiceStatusTopic(context.base)}},
-                                    {{"topic", topics.availability}}})},
+      {"availability", availability},
       {"availability_mode", "all"},
       {"payload_available", kOnline},
       {"payload_not_available", kOffline},

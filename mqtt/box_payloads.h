@@ -34,6 +34,10 @@ std::string AttributesJson(const service::BoxStatus& box);
 struct DiscoveryContext {
   std::string base;             // the base topic
   std::string softwareVersion;  // the device's sw_version; left out when empty
+  // A bridge's notification topic ("1" while the bridge to this site's
+  // broker stands, "0" when it is gone): a third availability, so that the
+  // boxes of a site whose broker went away show as unavailable. None when empty.
+  std::string bridgeStateTopic{};
 };
 
 // The key is the box's identity that its topics are made from (its id, or

@@ -214,7 +214,7 @@ void MqttBridge::PublishBox(const KeyedBox& keyed) {
 }
 
 void MqttBridge::PublishDiscovery(const std::string& key, const std::string& name) {
-  const DiscoveryContext context{settings_.base, settings_.softwareVersion};
+  const DiscoveryContext context{settings_.base, settings_.softwareVersion, settings_.bridgeStateTopic};
   const std::string& prefix = settings_.discoveryPrefix;
   PublishChanged(DiscoveryTopic(prefix, "switch", settings_.base, key), SwitchDiscoveryJson(context, key, name));
   PublishChanged(DiscoveryTopic(prefix, "button", settings_.base, key), ButtonDiscoveryJson(context, key, name));

@@ -30,6 +30,7 @@ struct BridgeSettings {
   std::string discoveryPrefix;  // "homeassistant" by default
   std::string softwareVersion;
   std::string peer;             // how the log names the broker, "mqtt 127.0.0.1:1883"
+  std::string bridgeStateTopic{};  // the bridge's notification topic in every box's availability; may be empty
 };
 
 // How long commands to unknown ids are counted before one line tells them.

@@ -110,7 +110,9 @@ std::string MqttFace::Start() {
   publisher_ = std::make_unique<ClientPublisher>(*client_);
   bridge_ = std::make_unique<MqttBridge>(
       boxes_,
-      BridgeSettings{settings_.baseTopic, settings_.discoveryPrefix, settings_.softwareVersion, peer}, log_,
+      BridgeSettings{settings_.baseTopic, settings_.discoveryPrefix, settings_.softwareVersion, peer,
+                     settings_.bridgeStateTopic},
+      log_,
       *publisher_, clock_);
 
   // Listen first, then take the list: an event between the two is applied

@@ -16,6 +16,9 @@ struct MqttSettings {
   std::string baseTopic;     // "kelvousb/<host name>" when empty
   std::string discoveryPrefix = "homeassistant";
   std::string clientId;      // "kelvousbd:<base topic>" when empty
+  // The notification topic of a bridge between this service's broker and
+  // the one Home Assistant reads: "1" or "0", part of every box's availability.
+  std::string bridgeStateTopic;
   std::string machineName;   // names the default base topic; the system's host name when empty
   std::string softwareVersion;  // the device's sw_version in the discovery (the program's version)
   int keepAliveSeconds = 30;    // how soon the broker notices a dead service and sends the will

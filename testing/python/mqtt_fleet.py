@@ -176,12 +176,13 @@ class Fleet:
     """`count` hosts over `BOXES_PER_HOST` simulated boxes each, all on the
     broker at `broker_port`. One thread reads every host's log."""
 
-    def __init__(self, bin_dir, folder, count, broker_port, poll_ms=2000, http=False):
+    def __init__(self, bin_dir, folder, count, broker_port, poll_ms=2000, http=False, extra=()):
         self.bin_dir = os.path.abspath(bin_dir)
         self.folder = folder
         self.broker_port = broker_port
         self.poll_ms = poll_ms
         self.http = http  # each host with its HTTP face too, on a free loopback port
+        self.extra = list(extra)  # more options for every host
         self.hosts = [Host(i, os.path.join(folder, host_name(i))) for i in range(count)]
         self.credentials = os.path.join(folder, "credentials")
         with open(self.credentials, "w") as f:
@@ -218,7 +219,7 @@ class Fleet:
         face = ["--port", "0", "--listen", "127.0.0.1", "--no-token"] if self.http else ["--no-http"]
         return [os.path.join(self.bin_dir, "kelvousbd"), "--config", self.config] + face + [
                 "--machine-name", host.name, "--poll-ms", str(self.poll_ms),
-                "--mqtt", "mqtt://127.0.0.1:%d" % self.broker_port, "--mqtt-credentials", self.credentials]
+                "--mqtt", "mqtt://127.0.0.1:%d" % self.broker_port, "--mqtt-credentials", self.credentials] + self.extra
 
     def launch(self):
         """Starts every host at once; the monotonic time of the first start."""
@@ -448,6 +449,18 @@ def collisions(configs):
                 shared.append("%s %s of %s and %s" % (key, value, seen[value], topic))
             seen[value] = topic
     return shared
+
+
+def available(config, latest):
+    """Whether Home Assistant shows the entity of a discovery config as
+    available, given the last payload of each topic: with availability_mode
+    "all", every availability topic must say its payload_available (the
+    entry's own, else the config's)."""
+    for entry in config["availability"]:
+        wanted = entry.get("payload_available", config.get("payload_available", "online"))
+        if latest.get(entry["topic"]) != wanted:
+            return False
+    return True
 
 
 def busiest_share(stamps, window=1.0):

@@ -144,6 +144,8 @@ TEST_F(PrepareRunTest, EveryWrongSettingIsNamedByItsOptionOrItsLine) {
       {"mqtt-discovery-prefix = ha#", "wildcard \"#\""},
       {"mqtt-base = ", "is empty"},
       {"mqtt-client-id = ", "is empty"},
+      {"mqtt-bridge-state = bridge/+/state", "wildcard \"+\""},
+      {"mqtt-bridge-state = ", "is empty"},
       {"machine-name = lab/pc", "is not a host name"},
       {"machine-name = -lab", "is not a host name"},
       {"machine-name = ", "is not a host name"},
@@ -275,6 +277,9 @@ TEST_F(PrepareRunTest, AHostOfAFleetNamesItselfAndLeavesHttpOut) {
   fs::remove(Defaults().token);
   const DaemonSettings withHttp = Settings({"--mqtt", "mqtt://b", "--machine-name", "x1"});
   EXPECT_EQ(withHttp.mqtt.machineName, "x1");
+  EXPECT_EQ(Settings({"--mqtt", "mqtt://b", "--mqtt-bridge-state", "kelvousb/bridge/site-7/state"})
+                .mqtt.bridgeStateTopic,
+            "kelvousb/bridge/site-7/state");
   EXPECT_FALSE(withHttp.httpOff);
   EXPECT_EQ(Settings({"--no-token"}).mqtt.machineName, "");
 }

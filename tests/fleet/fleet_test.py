@@ -25,7 +25,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "python"))
 from mqtt_fleet import (BOXES_PER_HOST, BRIDGE_STATE_TOPIC, Fleet, Mosquitto, Observer,  # noqa: E402
-                        busiest_share, collisions, listening_sockets)
+                        available, busiest_share, collisions, listening_sockets)
 
 BIN = os.environ.get("KELVO_BIN_DIR", "")
 HOSTS = 20
@@ -42,7 +42,7 @@ class FleetAtABridgedSite(unittest.TestCase):
         self.edge = Mosquitto(self.dir, "edge", bridge_to=self.central.port)
         self.edge.start()
         self.closers.append(self.edge.stop)
-        self.fleet = Fleet(BIN, self.dir, HOSTS, self.edge.port)
+        self.fleet = Fleet(BIN, self.dir, HOSTS, self.edge.port, extra=["--mqtt-bridge-state", BRIDGE_STATE_TOPIC])
         self.closers.append(self.fleet.stop)
         self.bases = [host.base for host in self.fleet.hosts]
         self.home = self.observer(self.central, "home")
@@ -86,6 +86,12 @@ class FleetAtABridgedSite(unittest.TestCase):
         configs = late.configs()
         self.assertEqual(collisions(configs), [])
         self.assertEqual(len({config["unique_id"] for config in configs.values()}), CONFIGS)
+        # Each entity is available while its service, its box and the site's bridge are.
+        for topic, config in configs.items():
+            self.assertEqual([entry["topic"] for entry in config["availability"]][2:], [BRIDGE_STATE_TOPIC], topic)
+            self.assertEqual(config["availability_mode"], "all", topic)
+        self.wait_for(late, lambda: all(available(config, late.latest) for config in configs.values()), 10,
+                      "every entity available")
         nodes = {re.match(r"homeassistant/\w+/([^/]+)/", topic).group(1) for topic in configs}
         self.assertEqual(nodes, {"kelvousb_2F" + host.name for host in self.fleet.hosts})
         # Each host its own client id at the broker: none was thrown off by another.
@@ -121,6 +127,8 @@ class FleetAtABridgedSite(unittest.TestCase):
         self.wait_for(watcher, lambda: watcher.latest.get(BRIDGE_STATE_TOPIC) == "0"
                       and None not in statuses(), 5, "the retained notification beside every status")
         self.assertLessEqual(statuses(), {"online", "offline"})
+        # With the notification among their availabilities, every entity of the site is unavailable.
+        self.assertEqual([topic for topic, config in configs.items() if available(config, watcher.latest)], [])
 
         time.sleep(2)  # every host has tried and failed at least once
         back = self.edge.start()
@@ -129,6 +137,9 @@ class FleetAtABridgedSite(unittest.TestCase):
         self.wait_for(after, lambda: after.online(bases) == HOSTS - 1
                       and after.config_count() == CONFIGS, 25, "every host back online")
         self.assertLess(time.monotonic() - back, 25)
+        self.wait_for(after, lambda: all(available(config, after.latest) for topic, config in configs.items()
+                                         if gone.base.replace("/", "_2F") not in topic), 10,
+                      "every entity of a running host available again")
         self.assertEqual(self.fleet.ended(), [(gone.name, -9)])
         attempts = self.fleet.attempts_since(stopped)
         self.assertGreaterEqual(len(attempts), HOSTS - 1)

@@ -173,6 +173,19 @@ TEST(Payloads, DiscoveryNamesTheDeviceAndKeepsItsUniqueIdAcrossNames) {
       {"kelvousb/pc", "Büro__KL3", "switch.kelvousb_kelvousb_2fpc_b_c3_bcro_5f_5fkl3_switch",
        "button.kelvousb_kelvousb_2fpc_b_c3_bcro_5f_5fkl3_reset"},
   };
+  // Behind a broker bridge, the bridge's notification is a third
+  // availability with its own words: the site's broker gone, "0", makes
+  // every box of the site unavailable.
+  const DiscoveryContext bridged{"kelvousb/host", "", "kelvousb/bridge/site/state"};
+  for (const json& config : {json::parse(SwitchDiscoveryJson(bridged, "SIM-1", "x")),
+                             json::parse(ButtonDiscoveryJson(bridged, "SIM-1", "x"))}) {
+    ASSERT_EQ(config["availability"].size(), 3u);
+    EXPECT_EQ(config["availability"][0], light["availability"][0]);
+    EXPECT_EQ(config["availability"][1], light["availability"][1]);
+    EXPECT_EQ(config["availability"][2],
+              (json{{"topic", "kelvousb/bridge/site/state"}, {"payload_available", "1"}, {"payload_not_available", "0"}}));
+    EXPECT_EQ(config["availability_mode"], "all");
+  }
   for (const auto& e : entities) {
     const DiscoveryContext where{e.base, ""};
     EXPECT_EQ(json::parse(SwitchDiscoveryJson(where, e.key, "x"))["default_entity_id"], e.switchId) << e.key;

@@ -65,6 +65,7 @@ if [[ $has_service == ON ]]; then
     "kelvousbd --mqtt-d|--mqtt-discovery-prefix"
     "kelvousbd --no|--no-token --no-http"
     "kelvousbd --machine-name |"
+    "kelvousbd --mqtt-b|--mqtt-base --mqtt-bridge-state"
     "kelvousbd --port |"
     "kelvousbd --mqtt |mqtt:// mqtts://"
   )
