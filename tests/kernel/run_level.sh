@@ -8,6 +8,10 @@
 # guest) ends the level with one line naming it; nothing is skipped.
 #
 #   run_level.sh SOURCE_DIR BUILD_DIR KERNEL_CACHE [SCENARIO...]
+# With KELVO_KERNEL_WIN64_BUILD set to a win64 build folder, the Windows
+# library's scenarios under wine run too (scenarios_wine.py), from a wine
+# prefix made on the host and kept in KELVO_KERNEL_WINE_CACHE; wine's channels
+# for a diagnosis in KELVO_KERNEL_WINEDEBUG (its log: the work folder's wine.log).
 set -euo pipefail
 
 source_dir=$1
@@ -42,7 +46,7 @@ cp "$busybox" "$work/initramfs/bin/busybox"
 # no modprobe): the 9p shares, HID over uhid and over USB, the serial
 # function's host side, and the USB gadget side on dummy_hcd.
 module_order=$(bash "$source_dir/tests/kernel/guest_modules.sh" "$modules" "$work/initramfs/lib/modules" \
-  9p 9pnet_virtio hid uhid hid-generic usbhid cdc-acm dummy_hcd libcomposite usb_f_hid usb_f_acm) ||
+  9p 9pnet_virtio hid uhid hid-generic usbhid cdc-acm dummy_hcd libcomposite usb_f_hid usb_f_acm ${KELVO_KERNEL_WIN64_BUILD:+overlay}) ||
   fail "the kernel package lacks a module the guest needs (see above)"
 gadget_controllers=12
 # The folders the guest sees at their host paths, over the read-only root:
@@ -50,6 +54,15 @@ gadget_controllers=12
 # checkout under /tmp) is mounted explicitly. Another scenario set adds its
 # folders here, as "TAG|PATH|ro" or "TAG|PATH|rw".
 shares=("source|$source_dir|ro" "build|$build_dir|ro")
+win64_build=${KELVO_KERNEL_WIN64_BUILD:-}
+wine_prefix=
+if [[ -n $win64_build ]]; then
+  wine_prefix=$(bash "$source_dir/tests/kernel/wine_prefix.sh" "${KELVO_KERNEL_WINE_CACHE:-$cache}") ||
+    fail "the wine prefix for the guest cannot be made on the host (see above)"
+  shares+=("win64|$win64_build|ro" "wineprefix|$(dirname "$wine_prefix")|ro")
+  # Wine's first start and its programs' starts, each seconds under TCG.
+  guest_timeout=$((guest_timeout + 360))
+fi
 virtfs=()
 guest_shares=""
 for share in "${shares[@]}"; do
@@ -68,6 +81,7 @@ guest_main="$source_dir/tests/kernel/guest_main.sh"
 source_dir="$source_dir"
 build_dir="$build_dir"
 scenarios="$*"
+export KELVO_WIN64_BUILD="$win64_build" KELVO_WINE_PREFIX="$wine_prefix" KELVO_WINEDEBUG="${KELVO_KERNEL_WINEDEBUG:--all}"
 ENV
 cp "$source_dir/tests/kernel/guest_init.sh" "$work/initramfs/init"
 chmod +x "$work/initramfs/init"

@@ -520,6 +520,28 @@ def access_through_the_group_as_documented(ctx):
     ctx.end_chips()
 
 
+# Configurations asked of a chip: arguments, configured, ioMap, altPins bits
+# set, altOptions bits set.
+CONFIGURATION_TABLE = [
+    (["e7", "19200", "0", "0", "0", "1", "0", "1"], 1, 0xE7, 0x40, 0x02),
+    (["e7", "9600", "1", "2", "1", "0", "1", "0"], 1, 0xE7, 0x80 | 0x08 | 0x04, 0x01 | 0x40),
+    (["e7", "19200", "3", "0", "0", "1", "0", "1"], 0, None, None, None),
+]
+
+
+def check_configuration(state, before, arguments, wanted, io_map, alt_pins, alt_options):
+    """What a chip holds after a configuration of CONFIGURATION_TABLE: its
+    new configuration with the load pins put back, or the old one."""
+    if wanted == 0:
+        check(state["config"] == before, f"configure {arguments}: the chip's configuration changed")
+        return
+    held = [int(part, 16) if i < 4 else int(part) for i, part in enumerate(state["config"].split(","))]
+    check(held[0] == io_map and held[1] == alt_pins and held[3] == alt_options
+          and held[4] == 12_000_000 // int(arguments[1]) - 1,
+          f"configure {arguments}: the chip holds {state['config']}")
+    check(switched_on(state), f"configure {arguments}: the load pins were not put back")
+
+
 def alias_and_configuration_through_the_library(ctx):
     chips = ctx.new_chips()
     chips.plug("A")
@@ -532,24 +554,11 @@ def alias_and_configuration_through_the_library(ctx):
     check(eeprom[ALIAS_FIRST:ALIAS_FIRST + 22] == text + bytes([total >> 8, total & 0xFF]),
           f"the alias record the chip holds: {eeprom[ALIAS_FIRST:ALIAS_FIRST + 22].hex()}")
     check(kelvousb(ctx, "FlurSüd", "STATUS") == EXIT_ON, "the written alias is not found")
-    table = [  # arguments, configured, ioMap, altPins bits set, altOptions bits set
-        (["e7", "19200", "0", "0", "0", "1", "0", "1"], 1, 0xE7, 0x40, 0x02),
-        (["e7", "9600", "1", "2", "1", "0", "1", "0"], 1, 0xE7, 0x80 | 0x08 | 0x04, 0x01 | 0x40),
-        (["e7", "19200", "3", "0", "0", "1", "0", "1"], 0, None, None, None),
-    ]
-    for arguments, wanted, io_map, alt_pins, alt_options in table:
+    for row in CONFIGURATION_TABLE:
         before = chips.state("A")["config"]
-        code, out, err = run([ctx.probe, ctx.library, "configure", "0"] + arguments)
-        check(out.strip() == f"configure {wanted}", f"configure {arguments}: {out} {err}")
-        state = chips.state("A")
-        if wanted == 0:
-            check(state["config"] == before, f"configure {arguments}: the chip's configuration changed")
-            continue
-        held = [int(part, 16) if i < 4 else int(part) for i, part in enumerate(state["config"].split(","))]
-        check(held[0] == io_map and held[1] == alt_pins and held[3] == alt_options
-              and held[4] == 12_000_000 // int(arguments[1]) - 1,
-              f"configure {arguments}: the chip holds {state['config']}")
-        check(switched_on(state), f"configure {arguments}: the load pins were not put back")
+        code, out, err = run([ctx.probe, ctx.library, "configure", "0"] + row[0])
+        check(out.strip() == f"configure {row[1]}", f"configure {row[0]}: {out} {err}")
+        check_configuration(chips.state("A"), before, *row)
     ctx.end_chips()
 
 REPLY_TIMEOUT_MS = 1000
@@ -722,6 +731,13 @@ def main():
             results.write(line + "\n")
             results.flush()
             print(line, flush=True)
+        # A set that started something for all its scenarios ends it here
+        # and may report a line of figures.
+        for module in sets:
+            if hasattr(module, "finish"):
+                summary = module.finish(ctx)
+                if summary:
+                    results.write(summary + "\n")
     return 1 if failures else 0
 
 
