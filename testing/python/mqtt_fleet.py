@@ -181,7 +181,7 @@ class Fleet:
         self.folder = folder
         self.broker_port = broker_port
         self.poll_ms = poll_ms
-        self.http = http  # each host with its HTTP face too, on a free loopback port
+        self.http = http  # each host with its HTTP face too, as by default on both loopback addresses
         self.extra = list(extra)  # more options for every host
         self.hosts = [Host(i, os.path.join(folder, host_name(i))) for i in range(count)]
         self.credentials = os.path.join(folder, "credentials")
@@ -216,7 +216,8 @@ class Fleet:
         return ids
 
     def arguments(self, host):
-        face = ["--port", "0", "--listen", "127.0.0.1", "--no-token"] if self.http else ["--no-http"]
+        face = (["--port", "0", "--listen", "127.0.0.1", "--listen", "::1", "--no-token"] if self.http
+                else ["--no-http"])
         return [os.path.join(self.bin_dir, "kelvousbd"), "--config", self.config] + face + [
                 "--machine-name", host.name, "--poll-ms", str(self.poll_ms),
                 "--mqtt", "mqtt://127.0.0.1:%d" % self.broker_port, "--mqtt-credentials", self.credentials] + self.extra
