@@ -206,9 +206,10 @@ bool MosquittoClient::Publish(const std::string& topic, const std::string& paylo
   return true;
 }
 
-bool MosquittoClient::Subscribe(const std::string& topic) {
+bool MosquittoClient::Subscribe(const std::string& topic, bool othersOnly) {
   if (client_ == nullptr) return false;
-  return mosquitto_subscribe(client_, nullptr, topic.c_str(), 1) == MOSQ_ERR_SUCCESS;
+  return mosquitto_subscribe_v5(client_, nullptr, topic.c_str(), 1, othersOnly ? MQTT_SUB_OPT_NO_LOCAL : 0,
+                                nullptr) == MOSQ_ERR_SUCCESS;
 }
 
 bool MosquittoClient::WaitUntilConnected(std::chrono::milliseconds timeout) {

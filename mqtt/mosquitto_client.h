@@ -81,8 +81,10 @@ class MosquittoClient {
   // unacknowledged messages is full or the library refused it; `mid`, when
   // given, receives the message's id.
   bool Publish(const std::string& topic, const std::string& payload, bool retain, int* mid = nullptr);
-  // Subscribes with QoS 1; false when the library refused it.
-  bool Subscribe(const std::string& topic);
+  // Subscribes with QoS 1; with `othersOnly`, the broker sends none of this
+  // client's own messages on it back (MQTT 5's no local). False when the
+  // library refused it.
+  bool Subscribe(const std::string& topic, bool othersOnly = false);
   bool IsConnected() const { return connected_; }
   // Waits, at most `timeout` of real time, for the broker to accept us;
   // true once it has.

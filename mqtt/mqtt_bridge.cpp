@@ -97,6 +97,13 @@ void MqttBridge::Message(const std::string& topic, std::string_view payload, boo
     Command(topic, *command, payload);
     return;
   }
+  if (const std::optional<std::string> key = KeyOfDiscoveryTopic(topic)) {
+    if (payload.empty()) Forgotten(*key);
+    return;
+  }
+  // Someone else's word on a box's state or availability (the face hears
+  // no message of its own): what the service gave goes back.
+  if (PutBack(topic, payload)) return;
   // A box's availability that the broker kept from an earlier run: a box this
   // run does not know is not there.
   const std::string prefix = settings_.base + "/";
@@ -108,6 +115,62 @@ void MqttBridge::Message(const std::string& topic, std::string_view payload, boo
       if (publisher_.Publish(topic, std::string(kOffline), true)) published_[topic] = kOffline;
     }
   }
+}
+
+std::optional<std::string> MqttBridge::KeyOfDiscoveryTopic(const std::string& topic) const {
+  for (const auto& [key, name] : everKeyed_) {
+    for (const char* component : {"switch", "button"}) {
+      if (DiscoveryTopic(settings_.discoveryPrefix, component, settings_.base, key) == topic) return key;
+    }
+  }
+  return std::nullopt;
+}
+
+// An empty config is how `kelvousbd --forget` (or anyone) removes an entity.
+// A box that is gone stays removed until it comes back; one that is here is
+// published again at once.
+void MqttBridge::Forgotten(const std::string& key) {
+  const bool here = std::any_of(keys_.keyed.begin(), keys_.keyed.end(), [&](const KeyedBox& keyed) {
+    return keyed.key == key && keyed.box.connected;
+  });
+  ForgetPublished(key);
+  if (here) {
+    log_.Write(settings_.peer + ": the box " + key +
+               " was removed from the broker while it is connected; published it again");
+  } else {
+    everKeyed_.erase(key);
+    forgotten_.insert(key);
+    log_.Write(settings_.peer + ": forgot the box " + key +
+               " (removed from the broker); it is published again once it is plugged in");
+  }
+  Reconcile();
+}
+
+// Drops what the broker was given for the box's topics, which its removal emptied.
+void MqttBridge::ForgetPublished(const std::string& key) {
+  const BoxTopics topics = TopicsOf(settings_.base, TopicLevelOf(key));
+  for (const std::string& topic : {DiscoveryTopic(settings_.discoveryPrefix, "switch", settings_.base, key),
+                                   DiscoveryTopic(settings_.discoveryPrefix, "button", settings_.base, key),
+                                   topics.state, topics.availability, topics.attributes}) {
+    published_.erase(topic);
+  }
+}
+
+bool MqttBridge::PutBack(const std::string& topic, std::string_view payload) {
+  if (!topic.ends_with("/state") && !topic.ends_with("/availability")) return false;
+  const auto given = published_.find(topic);
+  if (given == published_.end()) return false;
+  if (given->second == payload) return true;
+  publisher_.Publish(topic, given->second, true);
+  // One line per topic and minute, however often someone insists.
+  const std::uint64_t now = clock_.NowMs();
+  const auto logged = putBackLogged_.find(topic);
+  if (logged == putBackLogged_.end() || now - logged->second >= kUnknownSummaryMs) {
+    putBackLogged_[topic] = now;
+    log_.Write(settings_.peer + ": " + topic + " carried " + Quoted(payload) + " from another client; put back " +
+               Quoted(given->second));
+  }
+  return true;
 }
 
 void MqttBridge::Command(const std::string& topic, const CommandTopic& command, std::string_view payload) {
@@ -190,6 +253,10 @@ void MqttBridge::Reconcile() {
   keys_ = KeysOf(roster_.Boxes());
   std::set<std::string> current;
   for (const KeyedBox& keyed : keys_.keyed) {
+    if (forgotten_.contains(keyed.key)) {
+      if (!keyed.box.connected) continue;
+      forgotten_.erase(keyed.key);  // plugged in again
+    }
     current.insert(keyed.key);
     PublishBox(keyed);
     everKeyed_[keyed.key] = DeviceName(keyed);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,10 @@ class MqttBridge {
   void CatchUp();
   // A box changed (on the worker thread, after the device thread handed it over).
   void BoxChanged(const service::BoxEvent& event);
-  // A message on a subscribed topic: a command, Home Assistant's status, or
-  // a retained availability of a box this service no longer knows.
+  // A message on a subscribed topic: a command, Home Assistant's status, a
+  // discovery config of this service's (an empty one removes the box), or
+  // another client's state or availability of a box (the face hears none of
+  // its own), which is put back where it differs from what the service gave.
   void Message(const std::string& topic, std::string_view payload, bool retained);
 
   // Writes the summary of commands to unknown ids once its interval is
@@ -68,6 +71,13 @@ class MqttBridge {
  private:
   void Command(const std::string& topic, const CommandTopic& command, std::string_view payload);
   void Refuse(const std::string& level, const std::string& what, const std::string& why);
+  // The key of a box whose switch or button config `topic` is; nullopt for any other.
+  std::optional<std::string> KeyOfDiscoveryTopic(const std::string& topic) const;
+  void Forgotten(const std::string& key);
+  void ForgetPublished(const std::string& key);
+  // Publishes again what the service gave on `topic` where `payload`
+  // differs; false when the service gave nothing there.
+  bool PutBack(const std::string& topic, std::string_view payload);
   // The same for a command to an id no box has: the first of an interval
   // is logged, the rest counted into one line at its end.
   void RefuseUnknown(const std::string& level, const std::string& what);
@@ -88,6 +98,8 @@ class MqttBridge {
   BoxKeys keys_;
   std::map<std::string, std::string> published_;   // retained topic -> payload given
   std::map<std::string, std::string> everKeyed_;   // key -> device name, for boxes gone since
+  std::set<std::string> forgotten_;                // keys removed from the broker while gone
+  std::map<std::string, std::uint64_t> putBackLogged_;  // topic -> when a put-back was last logged
   std::map<std::string, std::string> unkeyedLog_;  // what was last logged of a box without topics
   Clock& clock_;
   std::optional<std::uint64_t> unknownSince_;  // the start of the interval whose commands to unknown ids are counted

@@ -134,8 +134,14 @@ std::string MqttFace::Start() {
 void MqttFace::Subscribe() {
   client_->Subscribe(SetSubscription(settings_.baseTopic));
   client_->Subscribe(ResetSubscription(settings_.baseTopic));
-  client_->Subscribe(settings_.baseTopic + "/+/availability");
   client_->Subscribe(HomeAssistantStatusTopic(settings_.discoveryPrefix));
+  // What others publish on the service's own topics: spoofed states and
+  // availabilities, and the empty configs that remove a box.
+  client_->Subscribe(settings_.baseTopic + "/+/availability", true);
+  client_->Subscribe(settings_.baseTopic + "/+/state", true);
+  for (const char* component : {"switch", "button"}) {
+    client_->Subscribe(DiscoverySubscription(settings_.discoveryPrefix, component, settings_.baseTopic), true);
+  }
 }
 
 // However often the broker connects or Home Assistant announces itself, at

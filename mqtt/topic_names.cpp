@@ -110,4 +110,10 @@ std::string DiscoveryTopic(std::string_view prefix, std::string_view component, 
   return topic;
 }
 
+std::string DiscoverySubscription(std::string_view prefix, std::string_view component, std::string_view base) {
+  std::string topic(prefix);
+  topic.append("/").append(component).append("/").append(DiscoveryIdOf(base)).append("/+/config");
+  return topic;
+}
+
 }  // namespace kelvo::mqtt

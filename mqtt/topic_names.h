@@ -56,4 +56,7 @@ std::string HomeAssistantStatusTopic(std::string_view prefix);
 std::string DiscoveryTopic(std::string_view prefix, std::string_view component,
                            std::string_view base, std::string_view id);
 
+// "<prefix>/<component>/<node>/+/config": every such config of this service.
+std::string DiscoverySubscription(std::string_view prefix, std::string_view component, std::string_view base);
+
 }  // namespace kelvo::mqtt

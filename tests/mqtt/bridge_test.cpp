@@ -268,6 +268,94 @@ TEST(MqttBridge, AGoneBoxKeepsItsEntityMarkedUnavailable) {
   EXPECT_TRUE(f.boxes.Calls().empty());
 }
 
+TEST(MqttBridge, AGoneBoxRemovedFromTheBrokerStaysRemovedUntilItIsPluggedInAgain) {
+  BridgeFixture f({Box("SIM-1", u"a", PowerState::kOn), Box("SIM-2", u"b", PowerState::kOff, 1)});
+  const std::string switchConfig2 = "homeassistant/switch/kelvousb_2Fpc/SIM-2/config";
+  const std::string buttonConfig2 = "homeassistant/button/kelvousb_2Fpc/SIM-2/config";
+  f.boxes.Change(1, [](service::BoxStatus& box) { box.connected = false; });
+  f.Event(BoxEventKind::kRemoved, 1);
+  f.Event(BoxEventKind::kDropped, 1);
+  // `kelvousbd --forget SIM-2`: empty configs, then empty topics.
+  f.publisher.messages.clear();
+  for (const std::string& topic : {switchConfig2, buttonConfig2, f.Topic("SIM-2", "state"),
+                                   f.Topic("SIM-2", "availability"), f.Topic("SIM-2", "attributes")}) {
+    f.bridge.Message(topic, "", false);
+  }
+  EXPECT_TRUE(f.publisher.messages.empty()) << f.publisher.messages.front().topic;
+  EXPECT_EQ(f.log.CountContaining("forgot the box SIM-2"), 1);
+  // Neither Home Assistant's announcement nor a new connection brings it back.
+  f.bridge.Connected();
+  f.bridge.Message("homeassistant/status", "online", false);
+  for (const Message& message : f.publisher.messages) {
+    EXPECT_EQ(message.topic.find("SIM-2"), std::string::npos) << message.topic;
+  }
+  EXPECT_FALSE(f.publisher.On(kSwitchConfig1).empty());
+  f.bridge.Message(f.Topic("SIM-2", "set"), "ON", false);
+  EXPECT_NE(f.publisher.Payloads(f.Topic("SIM-2", "error")).at(0).find("no box of this service has the id SIM-2"),
+            std::string::npos);
+  // Plugged in again: published again.
+  f.publisher.messages.clear();
+  service::BoxStatus back = Box("SIM-2", u"b", PowerState::kOff, 1);
+  f.bridge.BoxChanged({BoxEventKind::kArrived, back});
+  EXPECT_EQ(f.publisher.On(switchConfig2).size(), 1u);
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("SIM-2", "availability")), std::vector<std::string>{"online"});
+  EXPECT_TRUE(f.boxes.Calls().empty());
+}
+
+TEST(MqttBridge, AConnectedBoxRemovedFromTheBrokerIsPublishedAgainAtOnce) {
+  BridgeFixture f({Box("SIM-1", u"a", PowerState::kOn)});
+  f.publisher.messages.clear();
+  for (const std::string& topic : {kSwitchConfig1, kButtonConfig1, f.Topic("SIM-1", "state")}) {
+    f.bridge.Message(topic, "", false);
+  }
+  EXPECT_GE(f.publisher.On(kSwitchConfig1).size(), 1u);
+  EXPECT_GE(f.publisher.On(kButtonConfig1).size(), 1u);
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("SIM-1", "state")).back(), "ON");
+  EXPECT_EQ(f.log.CountContaining("published it again"), 2);  // one for each entity
+  // A config that is not empty (the broker's retained copy of ours) changes nothing.
+  f.publisher.messages.clear();
+  f.bridge.Message(kSwitchConfig1, "{}", true);
+  EXPECT_TRUE(f.publisher.messages.empty());
+}
+
+TEST(MqttBridge, AStateOrAvailabilityFromAnotherClientIsPutBack) {
+  BridgeFixture f({Box("SIM-1", u"a", PowerState::kOn), Box("SIM-2", u"b", PowerState::kOff, 1)});
+  const struct {
+    std::string topic;
+    std::string spoofed;
+    bool retained;
+    std::string putBack;  // "" for nothing published
+  } cases[] = {
+      {f.Topic("SIM-1", "state"), "OFF", true, "ON"},
+      {f.Topic("SIM-1", "state"), "", false, "ON"},
+      {f.Topic("SIM-2", "state"), "ON", false, "OFF"},
+      {f.Topic("SIM-1", "availability"), "offline", true, "online"},
+      {f.Topic("SIM-1", "state"), "ON", true, ""},  // what the service gave: nothing to do
+      {f.Topic("SIM-9", "state"), "ON", true, ""},  // no box of this service
+  };
+  for (const auto& c : cases) {
+    f.publisher.messages.clear();
+    f.bridge.Message(c.topic, c.spoofed, c.retained);
+    if (c.putBack.empty()) {
+      EXPECT_TRUE(f.publisher.messages.empty()) << c.topic << " " << c.spoofed;
+      continue;
+    }
+    ASSERT_EQ(f.publisher.messages.size(), 1u) << c.topic << " " << c.spoofed;
+    EXPECT_EQ(f.publisher.messages[0].topic, c.topic);
+    EXPECT_EQ(f.publisher.messages[0].payload, c.putBack);
+    EXPECT_TRUE(f.publisher.messages[0].retain);
+  }
+  // A spoofer that insists is answered every time, logged once a minute per topic.
+  for (int i = 0; i < 100; ++i) f.bridge.Message(f.Topic("SIM-2", "state"), "ON", false);
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("SIM-2", "state")).size(), 100u);
+  EXPECT_EQ(f.log.CountContaining("kelvousb/pc/SIM-2/state carried \"ON\" from another client; put back \"OFF\""),
+            1);
+  f.clock.Advance(kUnknownSummaryMs);
+  f.bridge.Message(f.Topic("SIM-2", "state"), "ON", false);
+  EXPECT_EQ(f.log.CountContaining("kelvousb/pc/SIM-2/state carried"), 2);
+  EXPECT_TRUE(f.boxes.Calls().empty());
+}
+
 TEST(MqttBridge, AnAvailabilityKeptFromAnEarlierRunIsCorrectedForBoxesThatAreNotHere) {
   BridgeFixture f({Box("SIM-1", u"a", PowerState::kOn)});
   f.publisher.messages.clear();

@@ -430,6 +430,72 @@ class KelvousbdOnMqtt(unittest.TestCase):
         grown = peak_memory_kib(daemon.process) - peak_before
         self.assertLess(grown, 16 * 1024, "the payload grew the service's peak memory by %d KiB" % grown)
 
+    def forget(self, box):
+        result = subprocess.run([DAEMON, "--config", self.config, "--mqtt", "mqtt://127.0.0.1:%d" % self.broker.port,
+                                 "--mqtt-credentials", self.credentials, "--mqtt-base", BASE, "--forget", box],
+                                env=self.env, cwd=self.dir, capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def retained(self, topics):
+        """What the broker keeps on `topics`, as a new subscriber gets it."""
+        late = self.subscriber(topics)
+        time.sleep(0.3)  # the broker hands out what it keeps at once; this is only slack
+        kept = {t: [payload for retained, payload in late.on(t) if retained] for t in topics}
+        late.close()
+        return kept
+
+    def test_a_box_forgotten_while_the_service_runs_stays_forgotten(self):
+        office, store = self.ids
+        self.broker.start()
+        daemon = self.start()
+        watch = self.subscriber()
+        watch.wait_for(topic(store, "state"), "OFF")
+        self.bus.sim("remove", "1")
+        watch.wait_for(topic(store, "availability"), "offline")
+        self.forget(store)
+        daemon.wait_for_line("forgot the box %s" % re.escape(store))
+        store_config = "homeassistant/switch/kelvousb_2Ftest/%s/config" % store
+        office_config = "homeassistant/switch/kelvousb_2Ftest/%s/config" % office
+        # Home Assistant starts again, and the broker restarts without its
+        # database: the service publishes everything again, but not the box.
+        self.broker.pub("homeassistant/status", "online")
+        time.sleep(1.5)
+        kept = self.retained([store_config, topic(store, "availability"), office_config])
+        self.assertEqual(kept[store_config], [])
+        self.assertEqual(kept[topic(store, "availability")], [])
+        self.assertEqual(len(kept[office_config]), 1)
+        watch.close()
+        self.broker.stop()
+        self.broker.start()
+        watch = self.subscriber([BASE + "/status"])
+        watch.wait_for(BASE + "/status", "online", timeout=20)
+        time.sleep(0.5)
+        kept = self.retained([store_config, topic(store, "state"), office_config])
+        self.assertEqual(kept[store_config], [])
+        self.assertEqual(kept[topic(store, "state")], [])
+        self.assertEqual(len(kept[office_config]), 1)
+
+    def test_a_state_or_availability_spoofed_by_another_client_is_put_back(self):
+        office, store = self.ids
+        self.broker.start()
+        daemon = self.start()
+        watch = self.subscriber()
+        watch.wait_for(topic(office, "state"), "OFF")
+        watch.wait_for(topic(store, "availability"), "online")
+        self.broker.pub(topic(office, "state"), "ON", retain=True)
+        self.broker.pub(topic(store, "availability"), "offline", retain=True)
+        daemon.wait_for_line(r"%s carried \"ON\" from another client; put back \"OFF\"" % re.escape(topic(office, "state")))
+        daemon.wait_for_line(r"%s carried \"offline\"" % re.escape(topic(store, "availability")))
+        kept = self.retained([topic(office, "state"), topic(store, "availability")])
+        self.assertEqual(kept[topic(office, "state")], ["OFF"])
+        self.assertEqual(kept[topic(store, "availability")], ["online"])
+        self.assertEqual(self.bus.pins(0), "0 0", "nothing was switched")
+        # The service's own publications are not taken for someone else's.
+        self.broker.pub(topic(office, "set"), "ON")
+        watch.wait_for(topic(office, "state"), "ON")
+        time.sleep(0.5)
+        self.assertEqual(len([line for line in daemon.log() if "from another client" in line]), 2, daemon.log())
+
 
 if __name__ == "__main__":
     if not os.path.exists(DAEMON):
