@@ -105,6 +105,9 @@ class WindowDriver {
   virtual std::vector<std::u16string> Panels(std::string_view bar) = 0;
   virtual bool MenuItemShowing(std::string_view item) = 0;
   virtual std::u16string MenuItemCaption(std::string_view item) = 0;
+  // Whether MenuItemCaption reads a hidden item too. A native menu that
+  // holds only the items that show has no caption of a hidden one.
+  virtual bool ReadsHiddenMenuItems() = 0;
   // The focused control's name, "" for none.
   virtual std::string Focused() = 0;
   // The hint's lines, empty when no hint shows.

@@ -72,6 +72,7 @@ class HeadlessDriver final : public WindowDriver {
   std::u16string MenuItemCaption(std::string_view item) override {
     return screen_.Menu(item).caption;
   }
+  bool ReadsHiddenMenuItems() override { return true; }
   std::string Focused() override { return screen_.Focused(); }
   std::vector<std::u16string> HintLines() override;
   std::vector<std::u16string> DialogTexts() override;

@@ -344,6 +344,8 @@ class QtDriver final : public WindowDriver {
   std::u16string MenuItemCaption(std::string_view item) override {
     return Utf16(FindAction(item)->text());
   }
+  // A hidden action keeps its text.
+  bool ReadsHiddenMenuItems() override { return true; }
   std::string Focused() override {
     QWidget* focused = Frame()->focusWidget();
     return focused != nullptr && focused->objectName() != QLatin1String("client")

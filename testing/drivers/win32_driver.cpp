@@ -146,6 +146,12 @@ class Win32Driver final : public WindowDriver, private Backend, private EventLoo
     HDC screen = GetDC(nullptr);
     scale_ = DpiScale(GetDeviceCaps(screen, LOGPIXELSY));
     ReleaseDC(nullptr, screen);
+    // The system's pointer is where the last case left it, and a window
+    // shown under it is told at once that the pointer is over whatever
+    // control stands there: a case that began so would start with a hover
+    // it never made. Every case starts with the pointer in the screen's
+    // far corner, away from every window a case shows.
+    PlacePointer({GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1});
   }
   ~Win32Driver() override {
     UnhookWindowsHookEx(returnHook_);
@@ -353,6 +359,8 @@ class Win32Driver final : public WindowDriver, private Backend, private EventLoo
   std::u16string MenuItemCaption(std::string_view item) override {
     return MenuCaption(GetMenu(Form()), MenuCommand(item));
   }
+  // The backend removes a hidden item from the native menu.
+  bool ReadsHiddenMenuItems() override { return false; }
   std::string Focused() override {
     HWND focused = GetFocus();
     if (focused == nullptr || focused == form_ || !IsChild(Form(), focused)) return "";

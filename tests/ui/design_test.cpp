@@ -104,12 +104,18 @@ TEST_P(DesignTest, WindowHasItsTitleAndSize) {
 TEST_P(DesignTest, MenuBarShowsItsItemsConfigHidden) {
   EXPECT_EQ(driver->MenuItemCaption("Help1"), u"Help");
   EXPECT_EQ(driver->MenuItemCaption("AliasNamen1"), u"Alias-Namen");
-  EXPECT_EQ(driver->MenuItemCaption("Config1"), u"Config");
   EXPECT_EQ(driver->MenuItemCaption("exit1"), u"Exit");
   EXPECT_TRUE(driver->MenuItemShowing("Help1"));
   EXPECT_TRUE(driver->MenuItemShowing("AliasNamen1"));
   EXPECT_FALSE(driver->MenuItemShowing("Config1"));
   EXPECT_TRUE(driver->MenuItemShowing("exit1"));
+}
+
+TEST_P(DesignTest, HiddenConfigItemKeepsItsCaption) {
+  if (!driver->ReadsHiddenMenuItems()) {
+    GTEST_SKIP() << "a hidden item is not in this backend's native menu: nothing shows its caption";
+  }
+  EXPECT_EQ(driver->MenuItemCaption("Config1"), u"Config");
 }
 
 TEST_P(DesignTest, StartStateBeforeAnyHandlerRanAsShown) {
