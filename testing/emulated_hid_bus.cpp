@@ -61,7 +61,7 @@ std::vector<HidDeviceInfo> EmulatedHidBus::Enumerate(std::uint16_t vendorId,
   for (const auto& box : boxes_) {
     const sim::SimChip& chip = box->firmware.chip;
     if (box->plugged && chip.vendorId == vendorId && chip.productId == productId) {
-      found.push_back({box->path, box->serial});
+      found.push_back({box->path, box->serial, box->port});
     }
   }
   return found;

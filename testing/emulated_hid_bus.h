@@ -35,6 +35,7 @@ enum class WriteFault {
 struct EmulatedBox {
   std::string path;
   std::u16string serial;
+  std::string port;  // the USB port path the system tells, empty for none
   EmulatedMcp2200 firmware;
   bool plugged = true;
   bool permissionDenied = false;

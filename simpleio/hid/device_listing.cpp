@@ -1,5 +1,6 @@
 #include "simpleio/hid/device_listing.h"
 
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "device/simple_io.h"
 #include "simpleio/hid/hid_result_codes.h"
 #include "simpleio/hid/hid_simple_io.h"
+#include "simpleio/hid/usb_location.h"
 #include "text/utf.h"
 
 namespace kelvo::hid {
@@ -32,6 +34,23 @@ std::string PinText(std::int32_t levels) {
   return text;
 }
 
+// "  USB 1-2 interface 2, serial port /dev/ttyACM0" for a box on the USB
+// (the MCP2200's serial function is the HID function's sibling); empty for
+// a HID device without a USB device above it.
+std::string WhereOnTheUsb(const ListingContext& context, const std::string& path) {
+  const std::optional<UsbLocation> location = UsbLocationOf(context.roots.sysfs, path);
+  if (!location) return {};
+  std::string text = "  USB " + location->port;
+  if (location->interface >= 0) text += " interface " + std::to_string(location->interface);
+  if (location->serialPorts.empty()) return text + ", no serial port";
+  std::string ports;
+  for (const std::string& tty : location->serialPorts) {
+    ports += (ports.empty() ? "" : " ") + (context.roots.dev / tty).string();
+  }
+  text += (location->serialPorts.size() == 1 ? ", serial port " : ", serial ports ") + ports;
+  return text;
+}
+
 // One device: its line on `out`, or what went wrong on `err`. True when
 // everything could be read.
 bool ListDevice(HidSimpleIo& io, DeviceIndex index, const ListingContext& context,
@@ -52,7 +71,7 @@ bool ListDevice(HidSimpleIo& io, DeviceIndex index, const ListingContext& contex
   out << index << ": " << device.path << "  serial \"" << Utf16ToUtf8(device.serial) << "\"  ";
   out << (alias.valid ? "alias \"" + Utf16ToUtf8(alias.alias) + "\"" : std::string("alias invalid"));
   if (levels >= 0) out << "  " << PinText(levels);
-  out << "\n";
+  out << WhereOnTheUsb(context, device.path) << "\n";
   if (levels < 0) {
     err << device.path << ": the pin levels could not be read (code " << levels << ").\n";
     return false;

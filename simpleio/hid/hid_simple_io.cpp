@@ -10,6 +10,8 @@ namespace kelvo::hid {
 namespace {
 
 // A transient failure (no reply, a short or a stale one) is asked once more.
+// The identity of a box by its USB port, where its serial names no box alone.
+constexpr std::string_view kPortIdentityPrefix = "usb:";
 constexpr int kAttempts = 2;
 // Replies to other requests (a late one of ours, or another program's that
 // does not hold the device) read past while waiting for ours, per attempt.
@@ -66,8 +68,9 @@ std::int32_t HidSimpleIo::SelectDevice(DeviceIndex index) {
 std::int32_t HidSimpleIo::GetSelectedDevice() { return selected_; }
 
 // A serial that two boxes share (or that a batch of chips left at the same
-// default) names neither: the path, fixed for as long as the box stays in
-// its port, does. So does it for a serial too long for an identity.
+// default) names neither: the USB port path, fixed for as long as the box
+// stays in its port, does ("usb:1-1.2"); where the system tells no port,
+// the device's path. So for a serial too long for an identity.
 std::string HidSimpleIo::SelectedDeviceId() const {
   if (!connection_ || gone_) return {};
   const HidDeviceInfo& selected = devices_[static_cast<std::size_t>(selected_)];
@@ -75,7 +78,8 @@ std::string HidSimpleIo::SelectedDeviceId() const {
   const bool unique = std::count_if(devices_.begin(), devices_.end(), sameSerial) == 1;
   const std::string serial = Utf16ToUtf8(selected.serial);
   const bool fits = serial.size() <= SIMPLEIO_DEVICE_ID_MAX;
-  return !serial.empty() && unique && fits ? serial : selected.path;
+  if (!serial.empty() && unique && fits) return serial;
+  return selected.port.empty() ? selected.path : std::string(kPortIdentityPrefix) + selected.port;
 }
 
 std::int32_t HidSimpleIo::ReadEEPROM(std::int32_t address) {

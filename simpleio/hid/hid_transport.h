@@ -14,6 +14,7 @@ namespace kelvo::hid {
 struct HidDeviceInfo {
   std::string path;     // the system's name of the device, stable while it stays plugged in
   std::u16string serial;  // the USB serial number, empty when the device has none
+  std::string port = {};  // the USB port path ("1-1.2"), empty when the system does not tell
 };
 
 enum class WriteOutcome {

@@ -3,12 +3,14 @@
 #include <hidapi.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "simpleio/hid/node_lock.h"
 #include "simpleio/hid/node_probe.h"
 #include "simpleio/hid/system_hid_bus.h"
+#include "simpleio/hid/usb_location.h"
 #include "text/utf.h"
 
 namespace kelvo::hid {
@@ -22,6 +24,7 @@ constexpr int kNoWait = 0;
 // another process's transactions (their replies reach us too), never an
 // endless loop.
 constexpr int kMostPendingReports = 64;
+const char* const kSysfs = "/sys";
 
 // hidapi's wide strings are wchar_t, which is UTF-32 on Linux, the one
 // system this transport (hidapi-hidraw) is built for.
@@ -97,7 +100,9 @@ std::vector<HidDeviceInfo> HidapiBus::Enumerate(std::uint16_t vendorId, std::uin
   std::vector<HidDeviceInfo> found;
   hid_device_info* list = hid_enumerate(vendorId, productId);
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
-    found.push_back({info->path != nullptr ? info->path : "", FromHidapiText(info->serial_number)});
+    const std::string path = info->path != nullptr ? info->path : "";
+    const std::optional<UsbLocation> location = UsbLocationOf(kSysfs, path);
+    found.push_back({path, FromHidapiText(info->serial_number), location ? location->port : std::string()});
   }
   hid_free_enumeration(list);
   return found;

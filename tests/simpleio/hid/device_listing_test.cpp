@@ -41,6 +41,28 @@ TEST_F(Listing, ShowsPathSerialAliasAndPinsOfEveryBox) {
   EXPECT_EQ(err.str(), "");
 }
 
+// A box on the USB shows where: its port, the HID function's interface and
+// the serial port of the chip's other function; a HID device without a USB
+// device above it shows none of these.
+TEST_F(Listing, ShowsTheUsbPortInterfaceAndSerialPortOfABoxOnTheUsb) {
+  system.AddUsbDevice("1-2", "04d8", "00df", "0000981");
+  system.AddHidFunction("1-2", "0003:04D8:00DF.0003", "hid-generic", "hidraw4");
+  system.AddSerialPort("1-2", "ttyACM0");
+  system.AddUsbDevice("1-3", "04d8", "00df", "0000982");
+  system.AddHidFunction("1-3", "0003:04D8:00DF.0004", "hid-generic", "hidraw5");
+  bus.AddBox("/dev/hidraw4", u"0000981", ChipWithAlias(u"Büro"));
+  bus.AddBox("/dev/hidraw5", u"0000982", ChipWithAlias(u"Flur"));
+  bus.AddBox("/dev/hidraw1", u"", ChipWithAlias(u"Lager"));
+  EXPECT_EQ(List(), 0);
+  const std::string pins = "  GP0=0 GP1=0 GP2=0 GP3=0 GP4=0 GP5=0 GP6=0 GP7=0";
+  EXPECT_EQ(out.str(),
+            "0: /dev/hidraw1  serial \"\"  alias \"Lager\"" + pins + "\n"
+            "1: /dev/hidraw4  serial \"0000981\"  alias \"Büro\"" + pins + "  USB 1-2 interface 2, serial port " +
+            (system.Dev() / "ttyACM0").string() + "\n"
+            "2: /dev/hidraw5  serial \"0000982\"  alias \"Flur\"" + pins + "  USB 1-3 interface 2, no serial port\n");
+  EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(Listing, MarksAnInvalidAliasRecord) {
   sim::SimChip chip = ChipWithAlias(u"kaputt");
   chip.eeprom[250] = 0xAA;

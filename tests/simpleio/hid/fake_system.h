@@ -45,6 +45,7 @@ class FakeSystem {
     const auto interface = DevicePath(usbName) / (usbName + ":1.2");
     const auto function = interface / hidName;
     std::filesystem::create_directories(function);
+    Write(interface / "bInterfaceNumber", "02");
     if (!std::filesystem::exists(UsbDevices() / (usbName + ":1.2"))) {
       std::filesystem::create_directory_symlink(interface, UsbDevices() / (usbName + ":1.2"));
     }
@@ -55,8 +56,16 @@ class FakeSystem {
     }
     if (!hidraw.empty()) {
       std::filesystem::create_directories(function / "hidraw" / hidraw);
+      std::filesystem::create_directories(Sysfs() / "class" / "hidraw");
+      std::filesystem::create_directory_symlink(function / "hidraw" / hidraw, Sysfs() / "class" / "hidraw" / hidraw);
       Write(Dev() / hidraw, "");
     }
+  }
+
+  // The CDC-ACM function's serial port of a USB device, at interface 0.
+  void AddSerialPort(const std::string& usbName, const std::string& tty) {
+    std::filesystem::create_directories(DevicePath(usbName) / (usbName + ":1.0") / "tty" / tty);
+    Write(Dev() / tty, "");
   }
 
   void SetNode(const std::string& node, NodeState state) { nodes_[Dev() / node] = state; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "testing/virtual_clock.h"
 
 #include "tests/simpleio/hid/emulated_boxes.h"
@@ -437,7 +439,7 @@ namespace {
 
 struct IdentityCase {
   const char* name;
-  std::vector<std::pair<std::string, std::u16string>> boxes;  // path, serial
+  std::vector<std::tuple<std::string, std::u16string, std::string>> boxes;  // path, serial, USB port
   int selected;                                                // index by path order
   std::string expected;
 };
@@ -452,9 +454,10 @@ class SelectionIdentity : public ::testing::Test {
 
 class DeviceIdentity : public SelectionIdentity, public ::testing::WithParamInterface<IdentityCase> {};
 
-// The serial where it names one box among those enumerated, else the path.
-TEST_P(DeviceIdentity, IsTheUniqueSerialElseThePath) {
-  for (const auto& [path, serial] : GetParam().boxes) bus.AddBox(path, serial);
+// The serial where it names one box among those enumerated, else the USB
+// port, else the path.
+TEST_P(DeviceIdentity, IsTheUniqueSerialElseThePortElseThePath) {
+  for (const auto& [path, serial, port] : GetParam().boxes) bus.AddBox(path, serial).port = port;
   io.InitMCP2200(kKelvoVendorId, kKelvoProductId);
   ASSERT_EQ(io.SelectDevice(GetParam().selected), kHidOk);
   EXPECT_EQ(io.SelectedDeviceId(), GetParam().expected);
@@ -467,18 +470,24 @@ const std::u16string kTooLongSerial(128, u'Ü');  // 256 UTF-8 bytes
 INSTANTIATE_TEST_SUITE_P(
     Boxes, DeviceIdentity,
     ::testing::Values(
-        IdentityCase{"UniqueSerial", {{"/dev/hidraw3", u"A1"}, {"/dev/hidraw1", u"B2"}}, 1, "A1"},
-        IdentityCase{"Utf8Serial", {{"/dev/hidraw0", u"Büro-Ω"}}, 0, "Büro-Ω"},
-        IdentityCase{"LongestSerial", {{"/dev/hidraw0", kLongestSerial}}, 0,
+        IdentityCase{"UniqueSerial", {{"/dev/hidraw3", u"A1", ""}, {"/dev/hidraw1", u"B2", ""}}, 1, "A1"},
+        IdentityCase{"Utf8Serial", {{"/dev/hidraw0", u"Büro-Ω", ""}}, 0, "Büro-Ω"},
+        IdentityCase{"LongestSerial", {{"/dev/hidraw0", kLongestSerial, ""}}, 0,
                      Utf16ToUtf8(kLongestSerial)},
-        IdentityCase{"SerialTooLong", {{"/dev/hidraw0", kTooLongSerial}}, 0, "/dev/hidraw0"},
-        IdentityCase{"NoSerial", {{"/dev/hidraw4", u""}, {"/dev/hidraw5", u""}}, 1, "/dev/hidraw5"},
+        IdentityCase{"SerialTooLong", {{"/dev/hidraw0", kTooLongSerial, ""}}, 0, "/dev/hidraw0"},
+        IdentityCase{"NoSerial", {{"/dev/hidraw4", u"", ""}, {"/dev/hidraw5", u"", ""}}, 1, "/dev/hidraw5"},
         IdentityCase{"SharedSerial",
-                     {{"/dev/hidraw2", u"0000"}, {"/dev/hidraw6", u"0000"}, {"/dev/hidraw7", u"C"}},
+                     {{"/dev/hidraw2", u"0000", ""}, {"/dev/hidraw6", u"0000", ""}, {"/dev/hidraw7", u"C", ""}},
                      1, "/dev/hidraw6"},
         IdentityCase{"OthersShareOneButThisIsUnique",
-                     {{"/dev/hidraw2", u"0000"}, {"/dev/hidraw6", u"0000"}, {"/dev/hidraw7", u"C"}},
-                     2, "C"}),
+                     {{"/dev/hidraw2", u"0000", ""}, {"/dev/hidraw6", u"0000", ""}, {"/dev/hidraw7", u"C", ""}},
+                     2, "C"},
+        IdentityCase{"UniqueSerialOnUsb", {{"/dev/hidraw3", u"A1", "1-1"}, {"/dev/hidraw1", u"B2", "1-2"}}, 1,
+                     "A1"},
+        IdentityCase{"SharedSerialOnUsb",
+                     {{"/dev/hidraw2", u"0000", "1-1"}, {"/dev/hidraw6", u"0000", "2-1.4"}}, 1, "usb:2-1.4"},
+        IdentityCase{"NoSerialOnUsb", {{"/dev/hidraw4", u"", "3-2"}}, 0, "usb:3-2"},
+        IdentityCase{"SerialTooLongOnUsb", {{"/dev/hidraw0", kTooLongSerial, "1-1"}}, 0, "usb:1-1"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SelectionIdentity, IsEmptyWithoutASelectionOrForABoxFoundGone) {

@@ -1,4 +1,5 @@
 #include "simpleio/hid/usb_diagnosis.h"
+#include "simpleio/hid/usb_location.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -159,6 +160,42 @@ TEST(NodeProbe, TellsTheNodesGroupAndWhetherThisProcessIsInIt) {
   EXPECT_EQ(group.name, own->gr_name);
   EXPECT_TRUE(group.userInGroup);
   EXPECT_EQ(GroupOfNode(folder.Path() / "absent").name, "");
+}
+
+}  // namespace
+}  // namespace kelvo::hid
+
+namespace kelvo::hid {
+namespace {
+
+using testing::FakeSystem;
+
+// Where a hidraw node's device is plugged in: the port path (behind a hub
+// too), the HID function's interface and the chip's serial ports; nothing
+// for a HID device with no USB device above it or for a node sysfs does
+// not know.
+TEST(UsbLocation, IsThePortPathInterfaceAndSerialPortsOfTheUsbDevice) {
+  FakeSystem system;
+  system.AddUsbDevice("1-1.4", "04d8", "00df", "A");
+  system.AddHidFunction("1-1.4", "0003:04D8:00DF.0002", "hid-generic", "hidraw2");
+  system.AddSerialPort("1-1.4", "ttyACM1");
+  system.AddUsbDevice("2-1", "04d8", "00df", "B");
+  system.AddHidFunction("2-1", "0003:04D8:00DF.0003", "hid-generic", "hidraw3");
+  const auto uhid = system.Sysfs() / "devices" / "virtual" / "misc" / "uhid" / "0003:04D8:00DF.0004" / "hidraw";
+  std::filesystem::create_directories(uhid / "hidraw4");
+  std::filesystem::create_directory_symlink(uhid / "hidraw4", system.Sysfs() / "class" / "hidraw" / "hidraw4");
+
+  const auto hub = UsbLocationOf(system.Sysfs(), "/dev/hidraw2");
+  ASSERT_TRUE(hub.has_value());
+  EXPECT_EQ(hub->port, "1-1.4");
+  EXPECT_EQ(hub->interface, 2);
+  EXPECT_EQ(hub->serialPorts, std::vector<std::string>{"ttyACM1"});
+  const auto bare = UsbLocationOf(system.Sysfs(), "hidraw3");
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->port, "2-1");
+  EXPECT_TRUE(bare->serialPorts.empty());
+  EXPECT_FALSE(UsbLocationOf(system.Sysfs(), "/dev/hidraw4").has_value()) << "uhid: no USB device above it";
+  EXPECT_FALSE(UsbLocationOf(system.Sysfs(), "/dev/hidraw9").has_value()) << "a node sysfs does not know";
 }
 
 }  // namespace
