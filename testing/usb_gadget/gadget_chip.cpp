@@ -87,10 +87,12 @@ std::string GadgetChip::Build() {
   const fs::path acm = gadget / "functions" / "acm.usb0";
   const fs::path hid = gadget / "functions" / "hid.usb0";
   const fs::path config = gadget / "configs" / "c.1";
-  fs::create_directory(strings, error);
-  fs::create_directory(acm, error);
-  fs::create_directory(hid, error);
-  fs::create_directory(config, error);
+  for (const fs::path& part : {strings, acm, hid, config}) {
+    fs::create_directory(part, error);
+    // The kernel's HID function has four device numbers (f_hid's minors):
+    // a fifth HID gadget cannot be made.
+    if (error) return "error cannot make " + part.string() + " (at most 4 HID gadgets): " + error.message();
+  }
   const std::string descriptor(std::begin(kernel_chips::kMcp2200ReportDescriptor),
                                std::end(kernel_chips::kMcp2200ReportDescriptor));
   const bool written =

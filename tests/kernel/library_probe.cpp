@@ -1,7 +1,8 @@
 // kelvo-kernel-library-probe: the shipped libSimpleIO-UM.so, bound by name
 // as the program binds it, for what the command line does not do itself:
-// watching its device-change descriptor, writing an alias, configuring a
+// watching its device-change descriptor, telling identities, writing an alias, configuring a
 // chip. Prints one line per result.
+//   kelvo-kernel-library-probe LIBRARY identities
 //   kelvo-kernel-library-probe LIBRARY watch MILLISECONDS COUNT
 //   kelvo-kernel-library-probe LIBRARY write-alias INDEX TEXT
 //   kelvo-kernel-library-probe LIBRARY configure INDEX IOMAP BAUD RXLED TXLED FLOW ULOAD SSPND INVERT
@@ -19,6 +20,7 @@
 #include <variant>
 
 #include "device/alias_record.h"
+#include "device/device_identity_source.h"
 #include "device/library_binding.h"
 #include "os/linux/shared_library.h"
 #include "text/utf.h"
@@ -106,8 +108,27 @@ int ReadPinsUntilEof(kelvo::SimpleIo& io) {
   return failed == 0 ? 0 : kFailed;
 }
 
+// Each box's identity as the library tells it (GetSelectedDeviceId), one
+// line per index: "identity INDEX TEXT".
+int PrintIdentities(kelvo::SimpleIo& io) {
+  kelvo::DeviceIdentitySource* identities = kelvo::DeviceIdentityOf(io);
+  if (identities == nullptr) {
+    std::cout << "no identity function" << std::endl;
+    return kFailed;
+  }
+  io.InitMCP2200(kelvo::kKelvoVendorId, kelvo::kKelvoProductId);
+  const int count = io.GetNoOfDevices();
+  for (int index = 0; index < count; ++index) {
+    const int selected = io.SelectDevice(index);
+    std::cout << "identity " << index << " " << (selected == 0 ? identities->SelectedDeviceId() : "-")
+              << std::endl;
+  }
+  return 0;
+}
+
 int Run(kelvo::SimpleIo& io, int argc, char** argv) {
   const std::string_view command = argv[2];
+  if (command == "identities" && argc == 3) return PrintIdentities(io);
   if (command == "watch" && argc == 5) return Watch(io, std::atoi(argv[3]), std::atoi(argv[4]));
   if (command == "write-alias" && argc == 5) {
     const int selected = SelectBox(io, std::atoi(argv[3]));

@@ -21,6 +21,8 @@ shift 3
 work=$build_dir/tests/kernel/work
 # The guest's whole run, boot included; the scenarios bound their own steps.
 guest_timeout=${KELVO_KERNEL_GUEST_TIMEOUT:-420}
+# The guest's processors (one host thread each under TCG).
+guest_cpus=${KELVO_KERNEL_GUEST_CPUS:-2}
 
 fail() {
   echo "kernel level: $*" >&2
@@ -88,11 +90,11 @@ chmod +x "$work/initramfs/init"
 (cd "$work/initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
 
 mkdir -p "$work/share"
-echo "kernel level: booting $(basename "$kernel") under QEMU (TCG)"
+echo "kernel level: booting $(basename "$kernel") under QEMU (TCG, $guest_cpus processors)"
 started=$(date +%s)
 # setsid: the guest is a process group of its own, ended with it on timeout.
 status=0
-setsid timeout -k 10 "$guest_timeout" qemu-system-x86_64 -accel tcg -smp 2 -m 768 -nographic -no-reboot \
+setsid timeout -k 10 "$guest_timeout" qemu-system-x86_64 -accel tcg -smp "$guest_cpus" -m 768 -nographic -no-reboot \
   -kernel "$kernel" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 quiet panic=-1" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \

@@ -154,6 +154,30 @@ def settle():
     subprocess.run(["udevadm", "settle", "--timeout=10"], check=False)
 
 
+class UsbDevice:
+    """The USB device above a hidraw node, as sysfs shows it."""
+
+    def __init__(self, hidraw):
+        real = os.path.realpath(f"/sys/class/hidraw/{os.path.basename(hidraw)}")
+        parts = real.split("/")
+        interface = [part for part in parts if re.fullmatch(r"[0-9]+-[0-9.]+:[0-9]+\.[0-9]+", part)]
+        check(interface, f"{hidraw} has no USB interface above it: {real}")
+        self.interface_folder = real[:real.index("/" + interface[-1] + "/") + len(interface[-1]) + 1]
+        self.folder = os.path.dirname(self.interface_folder)
+        self.port = interface[-1].split(":")[0]
+        with open(os.path.join(self.interface_folder, "bInterfaceNumber"), encoding="ascii") as number:
+            self.interface = int(number.read().strip(), 16)
+        with open(os.path.join(self.folder, "uevent"), encoding="ascii") as uevent:
+            names = [line.split("=", 1)[1].strip() for line in uevent if line.startswith("DEVNAME=")]
+        self.node = "/dev/" + names[0] if names else None
+        self.serial_ports = sorted(os.path.basename(tty) for tty in
+                                   glob.glob(os.path.join(self.folder, f"{self.port}:*", "tty", "*")))
+
+
+def usb_device_of(hidraw):
+    return UsbDevice(hidraw)
+
+
 def ensure_group(name):
     """The group's id; a group that the host lacks (the package makes it) is
     added for the guest alone, over a copy of /etc/group."""
@@ -392,6 +416,15 @@ def without_rights_and_with_the_rule(ctx):
         mode = os.stat(node).st_mode & 0o777
         check(mode == 0o660 and os.stat(node).st_gid == gid,
               f"{node} has mode {oct(mode)} and group {os.stat(node).st_gid} under the rule, not 0660 and {gid}")
+        if ctx.kind == "gadget":
+            # The rule's USB line matches through ATTRS{idVendor}: the USB device itself.
+            usb_node = usb_device_of(node).node
+            info = subprocess.run(["udevadm", "info", "--query=property", usb_node], capture_output=True,
+                                  text=True, timeout=10).stdout
+            mode = os.stat(usb_node).st_mode & 0o777
+            check("uaccess" in info and mode == 0o660 and os.stat(usb_node).st_gid == gid,
+                  f"the USB device {usb_node} has mode {oct(mode)} and group {os.stat(usb_node).st_gid} under "
+                  f"the rule, not 0660 and {gid}, or no uaccess tag: {info}")
         code = kelvousb(ctx, "Büro-KL3", "EIN", user=as_user([group]))
         check(code == EXIT_ON and switched_on(chips.state("A")), f"switching under the rule: exit {code}")
         check(kelvousb(ctx, "Büro-KL3", "AUS", user=as_user()) == EXIT_PARAMETER,
