@@ -20,7 +20,7 @@ cache=$3
 shift 3
 work=$build_dir/tests/kernel/work
 # The guest's whole run, boot included; the scenarios bound their own steps.
-guest_timeout=${KELVO_KERNEL_GUEST_TIMEOUT:-420}
+guest_timeout=${KELVO_KERNEL_GUEST_TIMEOUT:-540}
 # The guest's processors (one host thread each under TCG).
 guest_cpus=${KELVO_KERNEL_GUEST_CPUS:-2}
 

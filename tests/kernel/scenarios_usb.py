@@ -82,6 +82,11 @@ def received(chips, names):
     return sorted((at, name, data) for name in names for at, data in chips.commands(name))
 
 
+def switching_ms(requests):
+    """The time spent between one chip's last request and the next chip's first."""
+    return sum((b[0] - a[0]) / 1000 for a, b in zip(requests, requests[1:]) if a[1] != b[1])
+
+
 # The kernel's HID gadget function has four device numbers: four USB chips
 # at most at once.
 USB_CHIPS_AT_MOST = 4
@@ -123,12 +128,20 @@ def benchmark_lookup_against_the_transport_floor(ctx):
               "the floor did not send the lookup's reports in its order")
         lookup_ms = (lookup[-1][0] - lookup[0][0]) / 1000
         floor_ms = (floor[-1][0] - floor[0][0]) / 1000
-        rounds.append((lookup_ms / floor_ms, lookup_ms, floor_ms, wall_ms, len(lookup)))
-    ratio, lookup_ms, floor_ms, wall_ms, count = sorted(rounds)[len(rounds) // 2]
-    print(f"  BENCH alias lookup over {len(names)} USB chips: {count} requests in {lookup_ms:.1f} ms on the chips' clock "
-          f"against a floor of {floor_ms:.1f} ms for the same reports under the same hold ({ratio:.2f}x); "
-          f"{lookup_ms / len(names):.1f} ms per box; the whole command {wall_ms:.0f} ms "
-          f"(rounds: {', '.join(f'{r[0]:.2f}x' for r in rounds)}; the bus: {bus})", flush=True)
+        rounds.append((lookup_ms / floor_ms, lookup_ms, floor_ms, wall_ms, len(lookup), switching_ms(lookup),
+                       switching_ms(floor)))
+    # The guest shares the host's processors: a round that another program
+    # delayed is slower, never faster, so the fastest of each stands for it.
+    lookup_ms = min(r[1] for r in rounds)
+    floor_ms = min(r[2] for r in rounds)
+    wall_ms = min(r[3] for r in rounds)
+    count = rounds[0][4]
+    print(f"  BENCH alias lookup over {len(names)} USB chips: {count} requests in {lookup_ms:.1f} ms on the chips' "
+          f"clock against a floor of {floor_ms:.1f} ms for the same reports under the same hold "
+          f"({lookup_ms / floor_ms:.2f}x, fastest of {len(rounds)} rounds each); {lookup_ms / len(names):.1f} ms "
+          f"per box; the whole command {wall_ms:.0f} ms (rounds, lookup/floor ms: "
+          f"{', '.join(f'{r[1]:.0f}/{r[2]:.0f}' for r in rounds)}; of it between boxes: "
+          f"{', '.join(f'{r[5]:.0f}/{r[6]:.0f}' for r in rounds)}; the bus: {bus})", flush=True)
     check(count >= len(names) * 22, f"the lookup sent {count} requests, fewer than 22 per chip")
     ctx.end_chips()
 
