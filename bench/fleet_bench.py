@@ -17,7 +17,11 @@ its aim and whether it is met:
                     having ended; the largest share of the hosts' connection
                     attempts (from the stop on) in any one second
 
-    bench/fleet_bench.py BIN_DIR [--hosts N] [--idle-s S] [--commands K] [--limit-s L]
+With --bridge the hosts use an edge broker that mosquitto's bridge joins to
+a central one, which the observer and the commands use; the restart is the
+edge broker's. With --http every host has its HTTP face too.
+
+    bench/fleet_bench.py BIN_DIR [--hosts N] [--idle-s S] [--commands K] [--limit-s L] [--http] [--bridge]
 
 Bounded: every wait has its own limit and the whole run ends after L s
 (default 600); every host and the broker are ended by their process groups.
@@ -33,7 +37,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing", "python"))
-from mqtt_fleet import (BOXES_PER_HOST, Fleet, Mosquitto, Observer, busiest_share,  # noqa: E402
+from mqtt_fleet import (BOXES_PER_HOST, BRIDGE_STATE_TOPIC, Fleet, Mosquitto, Observer, busiest_share,  # noqa: E402
                         collisions, percentile)
 
 
@@ -54,6 +58,7 @@ def parse():
     parser.add_argument("--commands", type=int, default=200)
     parser.add_argument("--limit-s", type=float, default=600.0)
     parser.add_argument("--http", action="store_true", help="each host with its HTTP face too")
+    parser.add_argument("--bridge", action="store_true", help="the hosts on an edge broker bridged to a central one")
     return parser.parse_args()
 
 
@@ -120,29 +125,39 @@ def main():
     signal.alarm(int(args.limit_s))
     try:
         n = args.hosts
-        broker = Mosquitto(folder, "broker")
+        central = None
+        if args.bridge:
+            central = Mosquitto(folder, "central")
+            central.start()
+            closers.append(central.stop)
+        broker = Mosquitto(folder, "broker", bridge_to=central.port if central else None)
         broker.start()
         closers.append(broker.stop)
-        fleet = Fleet(args.bin_dir, folder, n, broker.port, http=args.http)
+        home = central or broker  # where the observer and the commands are
+        fleet = Fleet(args.bin_dir, folder, n, broker.port, http=args.http,
+                      extra=["--mqtt-bridge-state", BRIDGE_STATE_TOPIC] if central else [])
         closers.append(fleet.stop)
         bases = [host.base for host in fleet.hosts]
         configs_wanted = n * BOXES_PER_HOST * 2
-        observer = Observer(broker.port, "fleet-observer").connect()
+        observer = Observer(home.port, "fleet-observer").connect()
         closers.append(observer.close)
         with open("/proc/loadavg") as f:
             load = f.read().split()[:3]
-        print("fleet of %d hosts x %d boxes%s on %d processors, load average before %s"
-              % (n, BOXES_PER_HOST, " with HTTP" if args.http else "", os.cpu_count(), " ".join(load)), flush=True)
+        print("fleet of %d hosts x %d boxes%s%s on %d processors, load average before %s"
+              % (n, BOXES_PER_HOST, " with HTTP" if args.http else "", ", bridged" if central else "",
+                 os.cpu_count(), " ".join(load)), flush=True)
         print("  %-58s %-22s %-14s %s" % ("figure", "measured", "aim", ""))
         figures = Figures()
 
+        if central and observer.wait(lambda: observer.latest.get(BRIDGE_STATE_TOPIC) == "1", 15) is None:
+            raise SystemExit("the bridge did not stand within 15 s:\n" + broker.log())
         launched = fleet.launch()
         ready = observer.wait(lambda: observer.online(bases) == n and observer.config_count() == configs_wanted, 120)
         if ready is None:
             raise SystemExit("after 120 s: %d of %d online, %d of %d configs; ended: %r"
                              % (observer.online(bases), n, observer.config_count(), configs_wanted, fleet.ended()))
         figures.add("cold start to all online, every config (s)", "%.2f" % (ready - launched), "<= 30", ready - launched <= 30)
-        late = Observer(broker.port, "fleet-late").connect()
+        late = Observer(home.port, "fleet-late").connect()
         late.wait(lambda: late.config_count() == configs_wanted, 20)
         kept = late.configs()
         late.close()
@@ -175,7 +190,7 @@ def main():
                     "%.2f / %.2f" % (percentile(idle, 0.5), percentile(idle, 0.99)), "p99 <= 20",
                     percentile(idle, 0.99) <= 20)
         rate = n * BOXES_PER_HOST / 10.0
-        with Switching(broker.port, fleet, rate, rng) as load:
+        with Switching(home.port, fleet, rate, rng) as load:
             time.sleep(1)
             busy = timed_commands(observer, fleet, args.commands, rng)
             load_from = load.sent
@@ -185,14 +200,18 @@ def main():
         print("    (%d switching commands sent)" % load_from)
 
         time.sleep(3)
-        observer.close()
-        closers.remove(observer.close)
         stopped = time.monotonic()
         broker.stop()
         back = broker.start()
-        observer = Observer(broker.port, "fleet-observer-again").connect()
-        closers.append(observer.close)
-        again = observer.wait(lambda: observer.online(bases) == n and observer.config_count() == configs_wanted, 120)
+        if central:  # the central broker keeps what it had: every host must be heard anew
+            again = observer.wait(lambda: observer.heard_online(bases, back) == n, 120)
+        else:  # the broker lost everything: a new observer gets what it has again
+            observer.close()
+            closers.remove(observer.close)
+            observer = Observer(home.port, "fleet-observer-again").connect()
+            closers.append(observer.close)
+            again = observer.wait(lambda: observer.online(bases) == n and observer.config_count() == configs_wanted,
+                                  120)
         ended = fleet.ended()
         if again is None:
             raise SystemExit("after the restart: %d of %d online, ended: %r" % (observer.online(bases), n, ended))
@@ -205,7 +224,8 @@ def main():
         figures.add("the same in the busiest tenth of a second", "%.0f %%" % (busiest_share(attempts, 0.1) * 100),
                     "report", True)
         figures.add("hosts that ended", str(len(ended)), "0", not ended)
-        figures.add("times the broker dropped messages for a client", str(broker.drops()), "0", broker.drops() == 0)
+        drops = broker.drops() + (central.drops() if central else 0)
+        figures.add("times a broker dropped messages for a client", str(drops), "0", drops == 0)
         with open("/proc/loadavg") as f:
             print("load average after: %s" % " ".join(f.read().split()[:3]))
         missed = [name for name, _, _, met in figures.rows if not met]

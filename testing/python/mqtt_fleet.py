@@ -343,6 +343,9 @@ class Observer:
         self.messages = []  # (time, topic, payload, retained)
         self.latest = {}    # topic -> payload
         self.config_topics = set()  # discovery config topics whose last config is not empty
+        # Topic -> when it last said "online" in a live message, not one the
+        # broker kept: a host heard anew, not a status left from before.
+        self.live_online = {}
         self._changed = threading.Condition()
         self._subscribed = threading.Event()
         self.client = paho.Client(client_id="%s-%d" % (name, random.getrandbits(32)), clean_session=True)
@@ -366,6 +369,8 @@ class Observer:
             self.latest[message.topic] = payload
             if message.topic.startswith(DISCOVERY_PREFIX + "/") and message.topic.endswith("/config"):
                 (self.config_topics.add if payload else self.config_topics.discard)(message.topic)
+            if payload == "online" and not message.retain:
+                self.live_online[message.topic] = stamp
             self._changed.notify_all()
 
     def connect(self, timeout=10.0):
@@ -411,6 +416,10 @@ class Observer:
 
     def online(self, bases):
         return sum(1 for base in bases if self.latest.get(base + "/status") == "online")
+
+    def heard_online(self, bases, since):
+        """How many of the hosts said "online" live after `since`."""
+        return sum(1 for base in bases if self.live_online.get(base + "/status", 0.0) >= since)
 
     def config_count(self):
         return len(self.config_topics)

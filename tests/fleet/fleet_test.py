@@ -133,10 +133,12 @@ class FleetAtABridgedSite(unittest.TestCase):
         time.sleep(2)  # every host has tried and failed at least once
         back = self.edge.start()
         self.wait_for(self.home, lambda: self.home.latest.get(BRIDGE_STATE_TOPIC) == "1", 15, "the bridge again")
+        # The centre kept the statuses from before: each host must be heard anew.
+        self.wait_for(self.home, lambda: self.home.heard_online(bases, back) == HOSTS - 1, 25,
+                      "every host heard online again")
         after = self.observer(self.central, "after")
         self.wait_for(after, lambda: after.online(bases) == HOSTS - 1
-                      and after.config_count() == CONFIGS, 25, "every host back online")
-        self.assertLess(time.monotonic() - back, 25)
+                      and after.config_count() == CONFIGS, 10, "every host online in what the centre keeps")
         self.wait_for(after, lambda: all(available(config, after.latest) for topic, config in configs.items()
                                          if gone.base.replace("/", "_2F") not in topic), 10,
                       "every entity of a running host available again")
