@@ -14,7 +14,8 @@
 namespace kelvo {
 
 // InitMCP2200 with the boxes' vendor and product ID, IsConnected,
-// GetNoOfDevices: the number of boxes, 0 or less for none.
+// GetNoOfDevices: the number of boxes, 0 or less for none (the service
+// takes a negative count for a library that could not look).
 std::int32_t EnumerateBoxes(SimpleIo& io);
 
 enum class WalkStep { kNext, kStop };

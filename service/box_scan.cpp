@@ -5,9 +5,11 @@
 
 namespace kelvo::service {
 
-std::vector<ScannedBox> ScanBoxes(SimpleIo& io, DeviceIdentitySource* identity) {
+std::optional<std::vector<ScannedBox>> ScanBoxes(SimpleIo& io, DeviceIdentitySource* identity) {
+  const std::int32_t count = EnumerateBoxes(io);
+  if (count < 0) return std::nullopt;
   std::vector<ScannedBox> boxes;
-  VisitBoxes(io, EnumerateBoxes(io), [&](DeviceIndex i, bool selected) {
+  VisitBoxes(io, count, [&](DeviceIndex i, bool selected) {
     if (!selected) return WalkStep::kNext;
     ScannedBox box;
     box.index = i;

@@ -3,6 +3,7 @@
 // and the window also make (device/box_walk.h): identity, alias record,
 // pins. They act on the library's one selected device, so they run on the
 // device thread only.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ struct ScannedBox {
 // Every box the library can select, in index order: the walk over the
 // boxes with, for each one selected, the identity, the alias record and the
 // pins. A box that cannot be selected is not listed, as in the window's
-// scan.
-std::vector<ScannedBox> ScanBoxes(SimpleIo& io, DeviceIdentitySource* identity);
+// scan. nullopt when the enumeration itself failed (a negative count: the
+// library could not look, which says nothing about the boxes).
+std::optional<std::vector<ScannedBox>> ScanBoxes(SimpleIo& io, DeviceIdentitySource* identity);
 
 // SelectDevice(index), IsConnected and, when selected, ReadSwitchPins.
 PinReading ReadBoxState(SimpleIo& io, DeviceIndex index);

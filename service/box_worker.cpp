@@ -51,9 +51,12 @@ void BoxWorker::Announce(const std::vector<BoxEvent>& events) {
   for (const BoxEvent& event : events) sink_(event);
 }
 
+// A scan whose enumeration failed keeps the list as it is: a box is gone
+// when the library says so, not when it could not look.
 void BoxWorker::Scan(DeviceIndex rewrittenIndex) {
-  Announce(registry_.ApplyScan(ScanBoxes(io_, identity_), rewrittenIndex));
-  pollsSinceScan_ = 0;
+  const std::optional<std::vector<ScannedBox>> scanned = ScanBoxes(io_, identity_);
+  if (scanned) Announce(registry_.ApplyScan(*scanned, rewrittenIndex));
+  pollsSinceScan_ = scanned ? 0 : pollsSinceScan_;
   nextPollMs_ = clock_.NowMs() + pollMs_;
 }
 
@@ -62,6 +65,10 @@ void BoxWorker::Scan(DeviceIndex rewrittenIndex) {
 // since the last scan) or when the alias records are due again.
 void BoxWorker::Poll() {
   const std::int32_t count = EnumerateBoxes(io_);
+  if (count < 0) {  // the library could not look: try again at the next poll
+    nextPollMs_ = clock_.NowMs() + pollMs_;
+    return;
+  }
   if (count != registry_.ConnectedCount() || registry_.AnyDisconnected() ||
       ++pollsSinceScan_ >= kPollsPerAliasScan) {
     Scan();

@@ -43,6 +43,7 @@ class FakeBoxes final : public SimpleIo {
   std::vector<FakeBox> boxes;
   std::int32_t selected = -1;
   bool initialised = false;
+  std::int32_t enumerationFailure = 0;  // GetNoOfDevices' result while set (a library that cannot look)
 
   // One box, enumerated and selected, as the record and switch operations
   // expect to find it.
@@ -63,6 +64,7 @@ class FakeBoxes final : public SimpleIo {
   }
   std::int32_t IsConnected() override { return HasSelection() ? 1 : 0; }
   std::int32_t GetNoOfDevices() override {
+    if (enumerationFailure != 0) return enumerationFailure;
     return initialised ? static_cast<std::int32_t>(boxes.size()) : 0;
   }
   std::int32_t SelectDevice(DeviceIndex index) override {

@@ -24,12 +24,12 @@ std::int32_t SimLibrary::InitMCP2200(std::int32_t vendorId, std::int32_t product
   const CallScope call(store_);
   enumerated_.clear();
   selected_.reset();
-  ReadBus([&](const SimBus& bus) {
+  enumerationFailed_ = ReadBus([&](const SimBus& bus) {
     for (const SimChip& chip : bus.chips) {
       if (chip.vendorId == vendorId && chip.productId == productId) enumerated_.push_back(chip.id);
     }
     return kSimOk;
-  });
+  }) != kSimOk;
   Journal(FormatCall("InitMCP2200", {vendorId, productId}, kSimOk));
   return kSimOk;
 }
@@ -43,8 +43,11 @@ std::int32_t SimLibrary::IsConnected() {
 
 std::int32_t SimLibrary::GetNoOfDevices() {
   const CallScope call(store_);
+  // An enumeration that could not read the bus found nothing: that is a
+  // failure to tell, not a bus without boxes.
   const auto count = static_cast<std::int32_t>(enumerated_.size());
-  const std::int32_t result = ReadBus([&](const SimBus&) { return count; });
+  const std::int32_t result =
+      ReadBus([&](const SimBus&) { return enumerationFailed_ ? kSimBusUnavailable : count; });
   Journal(FormatCall("GetNoOfDevices", {}, result));
   return result;
 }

@@ -89,6 +89,7 @@ class SimLibrary final : public kelvo::SimpleIo {
   BusStore& store_;
   const kelvo::Clock& clock_;
   std::vector<std::uint64_t> enumerated_;  // chip ids, by device number
+  bool enumerationFailed_ = false;         // the last InitMCP2200 could not read the bus
   std::optional<std::size_t> selected_;
   std::uint64_t resetTimeMs_;  // of the bus as last seen
   std::string lastStoreError_;

@@ -218,6 +218,24 @@ TEST(BoxWorker, AGoneBoxIsDisconnectedUntilTheNextScanDropsIt) {
   EXPECT_EQ(f.EventKinds(), (std::vector<BoxEventKind>{BoxEventKind::kRemoved, BoxEventKind::kDropped}));
 }
 
+TEST(BoxWorker, AnEnumerationThatFailsKeepsTheListAndTellsNoBoxGone) {
+  WorkerFixture f;
+  f.boxes.boxes = {f.Box(u"a"), f.Box(u"b")};
+  f.worker.Start();
+  f.events.clear();
+  f.boxes.enumerationFailure = -6;  // the simulated library's "bus unavailable"
+  f.worker.DeviceChanged();
+  f.clock.Advance(kDefaultPollMs);
+  f.worker.RunDue();
+  f.boxes.enumerationFailure = 0;
+  f.clock.Advance(kDefaultPollMs);
+  f.worker.RunDue();
+  f.worker.DeviceChanged();
+  ASSERT_EQ(f.worker.Boxes().size(), 2u);
+  EXPECT_TRUE(f.worker.Boxes()[0].connected && f.worker.Boxes()[1].connected);
+  EXPECT_EQ(f.EventKinds(), std::vector<BoxEventKind>{}) << "neither removed nor arrived again";
+}
+
 TEST(BoxWorker, ResetIsOffThenOnAfter5000msHeldByTheService) {
   WorkerFixture f;
   f.boxes.boxes = {f.Box(u"a", kOnLatches)};

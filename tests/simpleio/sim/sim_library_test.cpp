@@ -313,7 +313,8 @@ TEST_F(SimLibraryTest, BrokenStoreFailsTheCallsAndSaysWhy) {
   EXPECT_EQ(library.IsConnected(), 0);
   EXPECT_EQ(library.LastStoreError(), store.failure);
   store.failure.clear();
-  EXPECT_EQ(library.GetNoOfDevices(), 0) << "the failed enumeration found nothing";
+  EXPECT_EQ(library.GetNoOfDevices(), kSimBusUnavailable)
+      << "the enumeration it tells of failed: that is no count of 0, which would say every box is gone";
   EXPECT_EQ(library.LastStoreError(), "");
   Enumerate();
   EXPECT_EQ(library.GetNoOfDevices(), 3);
