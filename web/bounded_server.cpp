@@ -7,37 +7,46 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 
 #include "web/request_notes.h"
 
 namespace kelvo::web {
+
+// The loop below calls the library's protected process_request() and takes
+// over its listening socket; both are internals of this release.
+static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
+              "bounded_server relies on cpp-httplib 0.11.4's internals: check process_request and svr_sock_");
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 int Milliseconds(time_t seconds, time_t microseconds) {
   return static_cast<int>(seconds * 1000 + microseconds / 1000);
 }
 
-// Whether `sock` is ready for `events` within `timeoutMs`.
-bool Ready(int sock, short events, int timeoutMs) {
-  pollfd entry{sock, events, 0};
-  int result = 0;
-  do {
-    result = ::poll(&entry, 1, timeoutMs);
-  } while (result < 0 && errno == EINTR);
-  return result > 0 && (entry.revents & (events | POLLHUP)) != 0;
+int MsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool Writable(int sock, int timeoutMs) {
-  pollfd entry{sock, POLLOUT, 0};
-  int result = 0;
-  do {
-    result = ::poll(&entry, 1, timeoutMs);
-  } while (result < 0 && errno == EINTR);
-  return result > 0 && (entry.revents & (POLLERR | POLLHUP)) == 0 && (entry.revents & POLLOUT) != 0;
+// Whether `sock` is ready for `events` before `deadline`; false at once
+// when the loop stops. A hang-up or an error counts as ready, so that the
+// call that follows sees it.
+bool WaitFor(int sock, int stopFd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd fds[2] = {{sock, events, 0}, {stopFd, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, MsUntil(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (fds[1].revents & POLLIN) != 0) return false;
+    return (fds[0].revents & (events | POLLHUP | POLLERR)) != 0;
+  }
 }
 
 void NumericAddress(const sockaddr_storage& address, socklen_t length, std::string& ip, int& port) {
@@ -50,53 +59,108 @@ void NumericAddress(const sockaddr_storage& address, socklen_t length, std::stri
   }
 }
 
-// A connection's socket (plain or TLS) as the library reads and writes it,
-// buffered, with a budget of bytes per request.
+// Where a request's head ends: the first empty line (CRLF alone) after
+// the request line. The library reads the head a byte at a time, so every
+// byte it takes passes here.
+class HeadEnd {
+ public:
+  void Reset() { *this = HeadEnd{}; }
+  bool Reached() const { return reached_; }
+  void Take(char c) {
+    if (reached_) return;
+    if (c == '\n') {
+      if (lineLength_ == 1 && previous_ == '\r' && lines_ > 0) reached_ = true;
+      ++lines_;
+      lineLength_ = 0;
+    } else {
+      ++lineLength_;
+    }
+    previous_ = c;
+  }
+
+ private:
+  bool reached_ = false;
+  std::size_t lines_ = 0;
+  std::size_t lineLength_ = 0;
+  char previous_ = 0;
+};
+
+struct StreamTimes {
+  int readMs;   // the whole request's reading
+  int writeMs;  // each write's progress
+};
+
+// A connection's non-blocking socket (plain or TLS) as the library reads
+// and writes it, buffered, with budgets of bytes and time per request.
 class BudgetStream final : public httplib::Stream {
  public:
-  BudgetStream(int sock, SSL* ssl, int readTimeoutMs, int writeTimeoutMs)
-      : sock_(sock), ssl_(ssl), readTimeoutMs_(readTimeoutMs), writeTimeoutMs_(writeTimeoutMs) {}
+  BudgetStream(const Connection& connection, SSL* ssl, StreamTimes times, const ServingRules& rules)
+      : sock_(connection.sock), stopFd_(connection.stopFd), ssl_(ssl), times_(times), rules_(rules) {}
 
-  void Refill(std::size_t budget) { left_ = budget; }
-  // Whether a read was refused for the budget: the connection is then ended.
+  // A new request begins: fresh budgets, and its time runs from now.
+  void BeginRequest() {
+    headLeft_ = rules_.headBytes;
+    bodyLeft_ = rules_.bodyBytes;
+    head_.Reset();
+    readDeadline_ = Clock::now() + std::chrono::milliseconds(times_.readMs);
+  }
+  // Whether a read was refused for a budget: the connection is then ended.
   bool Exhausted() const { return exhausted_; }
   bool HasBuffered() const { return begin_ < end_ || (ssl_ && SSL_pending(ssl_) > 0); }
+  // Waits up to `ms` for the next request's first bytes.
+  bool NextRequestComes(int ms) {
+    return HasBuffered() || WaitFor(sock_, stopFd_, POLLIN, Clock::now() + std::chrono::milliseconds(ms));
+  }
 
-  bool is_readable() const override { return HasBuffered() || Ready(sock_, POLLIN, readTimeoutMs_); }
+  bool is_readable() const override { return HasBuffered() || WaitFor(sock_, stopFd_, POLLIN, readDeadline_); }
   // A peer that is gone (its reset came back after a write) is not writable,
   // so that an event stream to it ends at its next turn.
-  bool is_writable() const override { return Writable(sock_, writeTimeoutMs_); }
+  bool is_writable() const override {
+    pollfd fds[2] = {{sock_, POLLOUT, 0}, {stopFd_, POLLIN, 0}};
+    int ready = 0;
+    do {
+      ready = ::poll(fds, 2, times_.writeMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (fds[1].revents & POLLIN) == 0 && (fds[0].revents & (POLLERR | POLLHUP)) == 0 &&
+           (fds[0].revents & POLLOUT) != 0;
+  }
 
   ssize_t read(char* ptr, std::size_t size) override {
-    if (left_ == 0) {
+    std::size_t& left = head_.Reached() ? bodyLeft_ : headLeft_;
+    if (left == 0) {
       exhausted_ = true;  // the request is over its bound
       return -1;
     }
     if (begin_ == end_) {
-      if (!is_readable()) return -1;
       const ssize_t got = Receive(buffer_.data(), buffer_.size());
       if (got <= 0) return got;
       begin_ = 0;
       end_ = static_cast<std::size_t>(got);
     }
-    const std::size_t taken = std::min({size, end_ - begin_, left_});
+    const std::size_t taken = std::min({size, end_ - begin_, left});
+    if (!head_.Reached()) {
+      for (std::size_t i = 0; i < taken; ++i) head_.Take(buffer_[begin_ + i]);
+    }
     std::copy_n(buffer_.data() + begin_, taken, ptr);
     begin_ += taken;
-    left_ -= taken;
+    left -= taken;
     return static_cast<ssize_t>(taken);
   }
 
   ssize_t write(const char* ptr, std::size_t size) override {
-    if (!is_writable()) return -1;
-    if (ssl_) {
-      const int wrote = SSL_write(ssl_, ptr, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
-      return wrote > 0 ? wrote : -1;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(times_.writeMs);
+    for (;;) {
+      if (ssl_) {
+        const int wrote = SSL_write(ssl_, ptr, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
+        if (wrote > 0) return wrote;
+        if (!WaitForTls(SSL_get_error(ssl_, wrote), deadline)) return -1;
+        continue;
+      }
+      const ssize_t wrote = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      if (wrote >= 0) return wrote;
+      if (errno == EINTR) continue;
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(sock_, stopFd_, POLLOUT, deadline)) return -1;
     }
-    ssize_t wrote = 0;
-    do {
-      wrote = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-    } while (wrote < 0 && errno == EINTR);
-    return wrote;
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -112,94 +176,166 @@ class BudgetStream final : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
+  // After a TLS call that could not go on: waits for what it needs.
+  bool WaitForTls(int error, Clock::time_point deadline) const {
+    if (error == SSL_ERROR_WANT_READ) return WaitFor(sock_, stopFd_, POLLIN, deadline);
+    if (error == SSL_ERROR_WANT_WRITE) return WaitFor(sock_, stopFd_, POLLOUT, deadline);
+    return false;
+  }
+
   ssize_t Receive(char* into, std::size_t size) {
-    if (ssl_) {
-      const int got = SSL_read(ssl_, into, static_cast<int>(size));
-      return got > 0 ? got : -1;
+    for (;;) {
+      if (ssl_) {
+        const int got = SSL_read(ssl_, into, static_cast<int>(size));
+        if (got > 0) return got;
+        if (!WaitForTls(SSL_get_error(ssl_, got), readDeadline_)) return -1;
+        continue;
+      }
+      const ssize_t got = ::recv(sock_, into, size, 0);
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(sock_, stopFd_, POLLIN, readDeadline_)) return -1;
     }
-    ssize_t got = 0;
-    do {
-      got = ::recv(sock_, into, size, 0);
-    } while (got < 0 && errno == EINTR);
-    return got;
   }
 
   int sock_;
+  int stopFd_;
   SSL* ssl_;
-  int readTimeoutMs_;
-  int writeTimeoutMs_;
+  StreamTimes times_;
+  const ServingRules& rules_;
   std::array<char, 4096> buffer_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  std::size_t left_ = 0;
+  std::size_t headLeft_ = 0;
+  std::size_t bodyLeft_ = 0;
+  HeadEnd head_;
+  Clock::time_point readDeadline_{};
   bool exhausted_ = false;
 };
 
-// Waits for the next request on a kept connection, in slices, so that a
-// stopping server is noticed; false when none comes in time.
-template <typename Running>
-bool NextRequestComes(BudgetStream& stream, int sock, int keepAliveMs, Running running) {
-  if (stream.HasBuffered()) return true;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(keepAliveMs);
-  while (running() && std::chrono::steady_clock::now() < end) {
-    if (Ready(sock, POLLIN, 50)) return true;
-  }
-  return false;
-}
-
-void CloseSocket(int sock) {
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-}
-
-// The library's own loop, over our stream: up to `count` requests on the
-// connection, each with a fresh budget, until one fails or asks to close.
-template <typename Running, typename Process>
-void ServeConnection(BudgetStream& stream, int sock, int keepAliveMs, std::size_t count, std::size_t budget,
-                     Running running, Process process) {
-  while (count > 0 && NextRequestComes(stream, sock, keepAliveMs, running)) {
-    BeginRequestNotes();
-    stream.Refill(budget);
+// The library's request loop, over our stream: up to `count` requests on
+// the connection, until one fails, asks to close, or leaves what follows
+// it untrustworthy (the face notes that).
+template <typename Process>
+void ServeRequests(BudgetStream& stream, const Connection& connection, int keepAliveMs, std::size_t count,
+                   Process process) {
+  while (count > 0 && stream.NextRequestComes(keepAliveMs)) {
+    BeginRequestNotes(connection.peer);
+    stream.BeginRequest();
     bool closed = false;
     if (!process(stream, count == 1, closed) || closed || stream.Exhausted()) return;
+    if (ThisThreadsRequest().endConnection) return;
     --count;
   }
 }
 
-}  // namespace
+void EndConnection(int sock) { ::shutdown(sock, SHUT_RDWR); }
 
-bool BoundedServer::process_and_close_socket(socket_t sock) {
-  BudgetStream stream(sock, nullptr, Milliseconds(read_timeout_sec_, read_timeout_usec_),
-                      Milliseconds(write_timeout_sec_, write_timeout_usec_));
-  ServeConnection(stream, sock, static_cast<int>(keep_alive_timeout_sec_ * 1000), keep_alive_max_count_, requestBytes_,
-                  [this] { return svr_sock_ != INVALID_SOCKET; },
-                  [this](httplib::Stream& s, bool last, bool& closed) { return process_request(s, last, closed, nullptr); });
-  CloseSocket(sock);
-  return true;
+// The loop serves the socket the library bound. The library's own member
+// stays set while it serves: the library takes an invalid one for a server
+// shutting down and ends the answers it is writing (an event stream's among
+// them), which is what a stop wants.
+std::string StartLoop(std::unique_ptr<ConnectionLoop>& loop, std::atomic<socket_t>& bound, ConnectionLimits& limits,
+                      const LoopRules& rules, ConnectionLoop::Serve serve) {
+  if (bound == INVALID_SOCKET) return "the address is not bound";
+  loop = std::make_unique<ConnectionLoop>(bound.load(), limits, rules, std::move(serve));
+  return loop->Start();
 }
 
-bool BoundedSslServer::process_and_close_socket(socket_t sock) {
-  const int readMs = Milliseconds(read_timeout_sec_, read_timeout_usec_);
-  const int writeMs = Milliseconds(write_timeout_sec_, write_timeout_usec_);
-  // The handshake blocks on the socket; its timeouts bound it.
-  const timeval readTimeout{read_timeout_sec_, static_cast<suseconds_t>(read_timeout_usec_)};
-  const timeval writeTimeout{write_timeout_sec_, static_cast<suseconds_t>(write_timeout_usec_)};
-  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &readTimeout, sizeof readTimeout);
-  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &writeTimeout, sizeof writeTimeout);
-  SSL* ssl = SSL_new(ssl_context());
-  if (ssl && SSL_set_fd(ssl, sock) == 1 && SSL_accept(ssl) == 1) {
-    BudgetStream stream(sock, ssl, readMs, writeMs);
-    const std::function<void(httplib::Request&)> setup = [ssl](httplib::Request& req) { req.ssl = ssl; };
-    ServeConnection(stream, sock, static_cast<int>(keep_alive_timeout_sec_ * 1000), keep_alive_max_count_,
-                    requestBytes_, [this] { return svr_sock_ != INVALID_SOCKET; },
+void StopLoop(std::unique_ptr<ConnectionLoop>& loop, std::atomic<socket_t>& bound) {
+  if (!loop) return;
+  bound = INVALID_SOCKET;
+  loop->Stop();
+}
+
+class PlainListener final : public httplib::Server, public BoundedListener {
+ public:
+  explicit PlainListener(const ServingRules& rules) : rules_(rules) {}
+  ~PlainListener() override { StopServing(); }
+
+  httplib::Server& Http() override { return *this; }
+  std::string StartServing(ConnectionLimits& limits) override {
+    return StartLoop(loop_, svr_sock_, limits, rules_.loop, [this](const Connection& connection) { Serve(connection); });
+  }
+  void StopServing() override { StopLoop(loop_, svr_sock_); }
+
+ private:
+  void Serve(const Connection& connection) {
+    BudgetStream stream(connection, nullptr,
+                        {Milliseconds(read_timeout_sec_, read_timeout_usec_),
+                         Milliseconds(write_timeout_sec_, write_timeout_usec_)},
+                        rules_);
+    ServeRequests(stream, connection, static_cast<int>(keep_alive_timeout_sec_ * 1000), keep_alive_max_count_,
+                  [this](httplib::Stream& s, bool last, bool& closed) {
+                    return process_request(s, last, closed, nullptr);
+                  });
+    EndConnection(connection.sock);
+  }
+
+  ServingRules rules_;
+  std::unique_ptr<ConnectionLoop> loop_;
+};
+
+class TlsListener final : public httplib::SSLServer, public BoundedListener {
+ public:
+  TlsListener(const std::string& certFile, const std::string& keyFile, const ServingRules& rules)
+      : httplib::SSLServer(certFile.c_str(), keyFile.c_str()), rules_(rules) {
+    rules_.loop.plainRefusal = false;
+  }
+  ~TlsListener() override { StopServing(); }
+
+  httplib::Server& Http() override { return *this; }
+  std::string StartServing(ConnectionLimits& limits) override {
+    return StartLoop(loop_, svr_sock_, limits, rules_.loop, [this](const Connection& connection) { Serve(connection); });
+  }
+  void StopServing() override { StopLoop(loop_, svr_sock_); }
+
+ private:
+  // The handshake as one wait: a peer that drips it is ended when the
+  // request's read time is over.
+  static bool Handshake(SSL* ssl, const Connection& connection, int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const int result = SSL_accept(ssl);
+      if (result == 1) return true;
+      const int error = SSL_get_error(ssl, result);
+      const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+      if (events == 0 || !WaitFor(connection.sock, connection.stopFd, events, deadline)) return false;
+    }
+  }
+
+  void Serve(const Connection& connection) {
+    const StreamTimes times{Milliseconds(read_timeout_sec_, read_timeout_usec_),
+                            Milliseconds(write_timeout_sec_, write_timeout_usec_)};
+    SSL* ssl = SSL_new(ssl_context());
+    if (ssl && SSL_set_fd(ssl, connection.sock) == 1 && Handshake(ssl, connection, times.readMs)) {
+      BudgetStream stream(connection, ssl, times, rules_);
+      const std::function<void(httplib::Request&)> setup = [ssl](httplib::Request& req) { req.ssl = ssl; };
+      ServeRequests(stream, connection, static_cast<int>(keep_alive_timeout_sec_ * 1000), keep_alive_max_count_,
                     [this, &setup](httplib::Stream& s, bool last, bool& closed) {
                       return process_request(s, last, closed, setup);
                     });
-    SSL_shutdown(ssl);
+      SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    EndConnection(connection.sock);
   }
-  SSL_free(ssl);
-  CloseSocket(sock);
-  return true;
+
+  ServingRules rules_;
+  std::unique_ptr<ConnectionLoop> loop_;
+};
+
+}  // namespace
+
+std::unique_ptr<BoundedListener> MakePlainListener(const ServingRules& rules) {
+  return std::make_unique<PlainListener>(rules);
+}
+
+std::unique_ptr<BoundedListener> MakeTlsListener(const std::string& certFile, const std::string& keyFile,
+                                                 const ServingRules& rules) {
+  auto listener = std::make_unique<TlsListener>(certFile, keyFile, rules);
+  if (!listener->Http().is_valid()) return nullptr;
+  return listener;
 }
 
 }  // namespace kelvo::web

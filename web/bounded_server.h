@@ -1,35 +1,48 @@
 #pragma once
 // The packaged cpp-httplib reads a request's header lines without a bound
-// on their number: one connection that keeps sending headers grows the
-// service's memory without end. These servers serve each connection with a
-// stream of our own that hands the library at most `requestBytes` per
-// request (headers and body together) and fails the read beyond, so the
-// library answers and closes. Everything else, parsing included, stays the
-// library's: only the connection's loop and its socket reads are ours.
-// Internal to the face.
+// on their number or on their time, accepts with a backlog of 5 into a
+// queue without bound, and stops only when every connection has ended by
+// itself. These servers keep the library's parsing, routing and answers
+// and put our own loop around them: the listening socket is served by a
+// ConnectionLoop (per-peer and total bounds, a bounded queue, a real
+// backlog), and each connection by a stream of our own over a non-blocking
+// socket that hands the library at most `headBytes` of request line and
+// headers and `bodyBytes` of body per request, gives the whole request
+// `readTimeoutMs` (and a TLS handshake the same), and fails every wait at
+// once when the loop stops. Internal to the face.
 #include <httplib.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
+
+#include "web/connection_limits.h"
+#include "web/connection_loop.h"
 
 namespace kelvo::web {
 
-class BoundedServer final : public httplib::Server {
- public:
-  explicit BoundedServer(std::size_t requestBytes) : requestBytes_(requestBytes) {}
-
- private:
-  bool process_and_close_socket(socket_t sock) override;
-  std::size_t requestBytes_;
+struct ServingRules {
+  std::size_t headBytes = 16 * 1024;
+  std::size_t bodyBytes = 4096 + 1024;
+  LoopRules loop;
 };
 
-class BoundedSslServer final : public httplib::SSLServer {
+// A library server whose bound socket our loop serves.
+class BoundedListener {
  public:
-  BoundedSslServer(const char* certFile, const char* keyFile, std::size_t requestBytes)
-      : httplib::SSLServer(certFile, keyFile), requestBytes_(requestBytes) {}
-
- private:
-  bool process_and_close_socket(socket_t sock) override;
-  std::size_t requestBytes_;
+  virtual ~BoundedListener() = default;
+  virtual httplib::Server& Http() = 0;
+  // After the library bound the socket: serves it; "" or the reason.
+  // `limits` must outlive the serving.
+  virtual std::string StartServing(ConnectionLimits& limits) = 0;
+  // Stops accepting, ends the connections that wait for a request or are
+  // part-way through one, and waits for the answers under way.
+  virtual void StopServing() = 0;
 };
+
+std::unique_ptr<BoundedListener> MakePlainListener(const ServingRules& rules);
+// nullptr when the certificate or its key cannot be used.
+std::unique_ptr<BoundedListener> MakeTlsListener(const std::string& certFile, const std::string& keyFile,
+                                                 const ServingRules& rules);
 
 }  // namespace kelvo::web

@@ -1,6 +1,7 @@
 #include "web/http_face.h"
 
 #include <httplib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,8 +19,11 @@
 #include "web/auth_throttle.h"
 #include "web/authorization.h"
 #include "web/bounded_server.h"
+#include "web/connection_limits.h"
 #include "web/event_hub.h"
+#include "web/failure_tally.h"
 #include "web/host_check.h"
+#include "web/request_framing.h"
 #include "web/request_notes.h"
 #include "web/request_target.h"
 #include "web/routes.h"
@@ -103,6 +107,16 @@ const char* ReasonOf(int status) {
   }
 }
 
+// The connections one peer and all of them may hold: the total within the
+// descriptors the process may open, less a reserve for the access library,
+// the broker's client and the service's own files.
+ConnectionRules ConnectionRulesFor(const HttpSettings& settings) {
+  rlimit limit{};
+  std::size_t descriptors = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) descriptors = limit.rlim_cur;
+  return ConnectionRules{settings.maxConnectionsPerPeer, ConnectionTotalFor(descriptors, settings.maxConnections)};
+}
+
 }  // namespace
 
 class HttpFace::Impl {
@@ -111,10 +125,12 @@ class HttpFace::Impl {
       : settings_(std::move(settings)),
         log_(log),
         throttle_(clock),
+        tally_(clock),
         hosts_(OwnNames(settings_)),
         hub_(boxes, clock, settings_.maxEventClients, settings_.eventKeepAliveMs),
         sessions_(clock, settings_.pageSessionMs),
-        handlers_(boxes, log, hub_, sessions_, settings_) {}
+        handlers_(boxes, log, hub_, sessions_, settings_),
+        limits_(ConnectionRulesFor(settings_)) {}
 
   ~Impl() { Stop(); }
 
@@ -127,20 +143,22 @@ class HttpFace::Impl {
   void Configure(httplib::Server& server);
   HandlerResponse Gate(const httplib::Request& req, httplib::Response& res);
   bool Authorized(const httplib::Request& req, const Route* route, httplib::Response& res);
+  void NoteFailure(const httplib::Request& req, int status);
   void Dispatch(const httplib::Request& req, httplib::Response& res);
   HandlerResponse Refuse(const httplib::Request& req, httplib::Response& res, const Problem& problem, bool log);
 
   HttpSettings settings_;
   service::ActionLog& log_;
   AuthThrottle throttle_;
+  FailureTally tally_;
   HostAllowList hosts_;
   EventHub hub_;
   StreamSessions sessions_;
   ApiHandlers handlers_;
 
+  ConnectionLimits limits_;
   std::mutex lifecycle_;
-  std::vector<std::unique_ptr<httplib::Server>> servers_;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<BoundedListener>> servers_;
   int port_ = 0;
 };
 
@@ -153,22 +171,20 @@ std::string HttpFace::Impl::Start() {
   }
   hub_.Start();
   port_ = settings_.port;
+  std::string why;
   for (const std::string& address : settings_.listenAddresses) {
-    std::string why = MakeServer(address);
-    if (!why.empty()) {
-      for (auto& server : servers_) server->stop();
-      servers_.clear();
-      hub_.Stop();
-      port_ = 0;
-      return why;
-    }
+    why = MakeServer(address);
+    if (!why.empty()) break;
   }
   for (auto& server : servers_) {
-    httplib::Server* one = server.get();
-    threads_.emplace_back([one] { one->listen_after_bind(); });
-    // A server stops only once it runs: wait for that, so that a Stop()
-    // right after Start() cannot miss it.
-    for (int i = 0; i < 5000 && !one->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (why.empty()) why = server->StartServing(limits_);
+  }
+  if (!why.empty()) {
+    for (auto& server : servers_) server->StopServing();
+    servers_.clear();
+    hub_.Stop();
+    port_ = 0;
+    return why;
   }
   std::string where;
   for (const std::string& address : settings_.listenAddresses) {
@@ -181,26 +197,31 @@ std::string HttpFace::Impl::Start() {
 }
 
 std::string HttpFace::Impl::MakeServer(const std::string& address) {
-  std::unique_ptr<httplib::Server> server;
-  const std::size_t requestBytes = kHeadBytes + settings_.maxBodyBytes + kChunkingBytes;
+  ServingRules rules;
+  rules.headBytes = kHeadBytes;
+  rules.bodyBytes = settings_.maxBodyBytes + kChunkingBytes;
+  rules.loop.workers = std::max(1, settings_.workerThreads) + std::max(0, settings_.maxEventClients);
+  rules.loop.waiting = settings_.waitingConnections;
+  rules.loop.backlog = settings_.listenBacklog;
+  std::unique_ptr<BoundedListener> server;
   if (settings_.tlsCertFile.empty()) {
-    server = std::make_unique<BoundedServer>(requestBytes);
+    server = MakePlainListener(rules);
   } else {
-    server = std::make_unique<BoundedSslServer>(settings_.tlsCertFile.c_str(), settings_.tlsKeyFile.c_str(),
-                                                requestBytes);
-    if (!server->is_valid()) {
+    server = MakeTlsListener(settings_.tlsCertFile, settings_.tlsKeyFile, rules);
+    if (!server) {
       return "cannot load the TLS certificate " + settings_.tlsCertFile + " or its key " + settings_.tlsKeyFile +
              ": check that both are PEM files, that they belong together and that the service may read them";
     }
   }
-  Configure(*server);
+  httplib::Server& http = server->Http();
+  Configure(http);
   errno = 0;
   if (port_ == 0) {
-    const int chosen = server->bind_to_any_port(address);
+    const int chosen = http.bind_to_any_port(address);
     if (chosen > 0) port_ = chosen;
     if (chosen <= 0) errno = errno ? errno : EADDRNOTAVAIL;
     if (chosen <= 0) return "cannot listen on " + address + " (any port): " + std::strerror(errno);
-  } else if (!server->bind_to_port(address, port_)) {
+  } else if (!http.bind_to_port(address, port_)) {
     const int error = errno ? errno : EADDRINUSE;
     return "cannot listen on " + address + " port " + std::to_string(port_) + ": " + std::strerror(error) +
            " (is the address this machine's, and is the port free? --listen, --port)";
@@ -210,9 +231,6 @@ std::string HttpFace::Impl::MakeServer(const std::string& address) {
 }
 
 void HttpFace::Impl::Configure(httplib::Server& server) {
-  const std::size_t threads = static_cast<std::size_t>(std::max(1, settings_.workerThreads) +
-                                                       std::max(0, settings_.maxEventClients));
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server.set_payload_max_length(settings_.maxBodyBytes);
   server.set_read_timeout(settings_.readTimeoutSeconds, 0);
   server.set_write_timeout(settings_.writeTimeoutSeconds, 0);
@@ -240,10 +258,20 @@ void HttpFace::Impl::Configure(httplib::Server& server) {
   server.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req,
                                                                         httplib::Response& res) {
     if (!res.body.empty() || res.content_provider_) return HandlerResponse::Unhandled;
+    // An answer the library made by itself: the head or the body could not
+    // be read as one request, so nothing after it on the connection is.
+    RequestNotes& notes = ThisThreadsRequest();
+    notes.endConnection = true;
+    res.set_header("Connection", "close");
     std::string detail = ReasonOf(res.status);
     if (res.status == 413) detail = "The request body is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes.";
     Answer(res, MakeProblem(res.status, "http-" + std::to_string(res.status), TitleOf(res.status), detail));
-    if (IsUnsafeMethod(req.method)) LogAction(log_, req, std::to_string(res.status) + " refused: " + detail);
+    if (req.remote_addr.empty()) {
+      log_.Write("http " + notes.peer + ": " + std::to_string(res.status) + " refused: the request's head is not "
+                 "understood (request line, method or header line); the connection is closed");
+    } else if (IsUnsafeMethod(req.method)) {
+      LogAction(log_, req, std::to_string(res.status) + " refused: " + detail);
+    }
     return HandlerResponse::Handled;
   }));
   server.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
@@ -261,6 +289,7 @@ HandlerResponse HttpFace::Impl::Refuse(const httplib::Request& req, httplib::Res
   // it could not finish, so the answer is written by a provider that says
   // so once it has written all of it.
   if (HasBody(req)) {
+    ThisThreadsRequest().endConnection = true;
     auto text = std::make_shared<std::string>(std::move(res.body));
     res.body.clear();
     res.set_header("Connection", "close");
@@ -275,6 +304,12 @@ HandlerResponse HttpFace::Impl::Refuse(const httplib::Request& req, httplib::Res
 }
 
 HandlerResponse HttpFace::Impl::Gate(const httplib::Request& req, httplib::Response& res) {
+  if (const std::optional<std::string> problem =
+          FramingProblem(req.method, HeaderList(req.headers.begin(), req.headers.end()))) {
+    ThisThreadsRequest().endConnection = true;
+    res.set_header("Connection", "close");
+    return Refuse(req, res, MakeProblem(400, "framing", "Ambiguous framing", *problem), true);
+  }
   const std::string host = req.get_header_value("Host");
   if (host.empty()) {
     return Refuse(req, res, MakeProblem(400, "no-host", "No Host header", "Send the Host header (HTTP/1.1)."), false);
@@ -341,22 +376,9 @@ HandlerResponse HttpFace::Impl::Gate(const httplib::Request& req, httplib::Respo
 bool HttpFace::Impl::Authorized(const httplib::Request& req, const Route* route, httplib::Response& res) {
   if (!settings_.token) return true;
   const std::string& peer = req.remote_addr;
-  if (const std::uint64_t wait = throttle_.WaitLeftMs(peer); wait > 0) {
-    res.set_header("Retry-After", std::to_string((wait + 999) / 1000));
-    Refuse(req, res,
-           MakeProblem(429, "auth-delay", "Too many failed attempts",
-                       "After a failed token this address must wait " + std::to_string(wait) +
-                           " ms more before the next try."),
-           true);
-    return false;
-  }
   const Credential credential = ReadAuthorization(req.get_header_value("Authorization"));
   if (credential.kind == Credential::Kind::kNone && route && route->access == Access::kTokenOrStreamCookie &&
       sessions_.IsLive(CookieValue(req.get_header_value("Cookie"), kSessionCookie))) {
-    return true;
-  }
-  if (credential.kind == Credential::Kind::kToken && SecretsEqual(credential.secret, *settings_.token)) {
-    throttle_.Succeeded(peer);
     return true;
   }
   res.set_header("WWW-Authenticate", "Bearer realm=\"kelvousbd\"");
@@ -368,13 +390,36 @@ bool HttpFace::Impl::Authorized(const httplib::Request& req, const Route* route,
            IsUnsafeMethod(req.method));
     return false;
   }
-  const std::uint64_t delay = throttle_.Failed(peer);
+  if (!throttle_.Admits()) {
+    res.set_header("Retry-After", "1");
+    Refuse(req, res,
+           MakeProblem(429, "auth-delay", "Too many failed attempts",
+                       "Too many wrong tokens are being answered; try again in a second."),
+           false);
+    NoteFailure(req, 429);
+    return false;
+  }
+  if (credential.kind == Credential::Kind::kToken && SecretsEqual(credential.secret, *settings_.token)) return true;
+  const std::uint64_t waited = throttle_.HoldWrongAnswer(peer);
   Refuse(req, res,
          MakeProblem(401, "unauthorized", "Wrong token",
-                     "The token is wrong or malformed. The next try from this address is taken after " +
-                         std::to_string(delay) + " ms."),
-         true);
+                     "The token is wrong or malformed. This answer was held back " + std::to_string(waited) +
+                         " ms; each wrong one from this address is held longer."),
+         false);
+  NoteFailure(req, 401);
   return false;
+}
+
+// One line for a peer's first failure in a while; the rest are counted and
+// summed up later.
+void HttpFace::Impl::NoteFailure(const httplib::Request& req, int status) {
+  std::vector<std::string> summaries;
+  const bool inFull = tally_.Count(req.remote_addr, summaries);
+  for (const std::string& line : summaries) log_.Write(line);
+  if (inFull) {
+    LogAction(log_, req, std::to_string(status) + " refused: " + (status == 429 ? "too many wrong tokens" : "wrong token") +
+                             " (the next failures from this address are summed up)");
+  }
 }
 
 void HttpFace::Impl::Dispatch(const httplib::Request& req, httplib::Response& res) {
@@ -398,11 +443,11 @@ void HttpFace::Impl::Dispatch(const httplib::Request& req, httplib::Response& re
 
 void HttpFace::Impl::Stop() {
   std::lock_guard lock(lifecycle_);
+  throttle_.Stop();
   hub_.Stop();
-  for (auto& server : servers_) server->stop();
-  for (auto& thread : threads_) thread.join();
-  threads_.clear();
+  for (auto& server : servers_) server->StopServing();
   servers_.clear();
+  for (const std::string& line : tally_.Flush()) log_.Write(line);
 }
 
 HttpFace::HttpFace(service::BoxControl& boxes, HttpSettings settings, service::ActionLog& log, Clock& clock)

@@ -26,6 +26,16 @@ struct HttpSettings {
   // Threads per listen address for ordinary requests (each event stream
   // holds one more): the bound on connections served at once.
   int workerThreads = 8;
+  // Connections one peer address may hold at once (event streams and
+  // kept-alive ones among them), and all peers together (lowered to what
+  // the process's descriptor limit leaves); beyond, a connection is
+  // answered 503 and closed at once.
+  std::size_t maxConnectionsPerPeer = 16;
+  std::size_t maxConnections = 512;
+  // Accepted connections that wait for a thread, per listen address, and
+  // the kernel's queue of connections not yet accepted.
+  std::size_t waitingConnections = 64;
+  int listenBacklog = 1024;
   std::uint32_t eventKeepAliveMs = 15000;   // a comment on an idle event stream
   std::uint32_t pageSessionMs = 3600000;    // how long the page's event-stream cookie lives
 };

@@ -7,6 +7,8 @@ RequestNotes& ThisThreadsRequest() {
   return notes;
 }
 
-void BeginRequestNotes() { ThisThreadsRequest() = RequestNotes{std::chrono::steady_clock::now(), 0}; }
+void BeginRequestNotes(const std::string& peer) {
+  ThisThreadsRequest() = RequestNotes{std::chrono::steady_clock::now(), 0, peer, false};
+}
 
 }  // namespace kelvo::web

@@ -15,9 +15,11 @@ import os
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -32,6 +34,64 @@ TOKEN = "0123456789abcdef0123456789abcdef"
 
 def box_path(name, suffix=""):
     return "/api/v1/boxes/" + urllib.parse.quote(name, safe="") + suffix
+
+
+def connect_from(source, port, timeout=5.0):
+    """A TCP connection to 127.0.0.1:`port` from the loopback address `source`."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.settimeout(timeout)
+    sock.bind((source, 0))
+    sock.connect(("127.0.0.1", port))
+    return sock
+
+
+def raw_exchange(port, data, source="127.0.0.1", timeout=5.0):
+    """Sends `data` from `source` and returns every byte answered until the
+    service closes the connection (or `timeout` s pass without a byte)."""
+    answer = b""
+    with connect_from(source, port, timeout) as sock:
+        try:
+            sock.sendall(data)
+        except OSError:
+            pass  # the service may close before it took everything
+        try:
+            while True:
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+        except (socket.timeout, ConnectionResetError):
+            pass
+    return answer
+
+
+def timed_request(port, method, path, body=None, headers=None, source="127.0.0.2", timeout=5.0):
+    """(status, seconds) of one request on a connection of its own from `source`."""
+    started = time.monotonic()
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout, source_address=(source, 0))
+    try:
+        connection.request(method, path, body=body, headers=dict({"Accept": "application/json"}, **(headers or {})))
+        response = connection.getresponse()
+        response.read()
+        return response.status, time.monotonic() - started
+    finally:
+        connection.close()
+
+
+def head_of_size(size, port):
+    """A GET /healthz whose request line and headers are exactly `size` bytes."""
+    head = b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n" % port
+    left = size - len(head) - 2
+    number = 0
+    while left > 0:
+        name = b"X-Pad-%02d: " % number
+        line = min(left, 4000) if left - 4000 >= 40 or left <= 4000 else left - 40
+        head += name + b"a" * (line - len(name) - 2) + b"\r\n"
+        left -= line
+        number += 1
+    head += b"\r\n"
+    assert len(head) == size, (len(head), size)
+    return head
 
 
 class Response:
@@ -145,6 +205,16 @@ class DaemonTest(unittest.TestCase):
         result = subprocess.run([DAEMON] + list(args), env=self.env, cwd=self.dir, capture_output=True,
                                 timeout=timeout)
         return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
+
+    def make_certificate(self):
+        """A self-signed certificate for localhost and 127.0.0.1, and its key."""
+        if shutil.which("openssl") is None:
+            self.skipTest("openssl is not installed")
+        cert, key = os.path.join(self.dir, "cert.pem"), os.path.join(self.dir, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True, timeout=60)
+        return cert, key
 
     def auth(self):
         return {"Authorization": "Bearer " + self.token} if self.token else {}
@@ -514,32 +584,83 @@ class Authentication(DaemonTest):
         self.bus.sim("add", "Lager")
         self.start(token=True)
 
+    WRONG = {"Authorization": "Bearer " + "f" * 32}
+
     def test_no_token_wrong_token_and_the_right_one(self):
         self.assertEqual(self.request("GET", "/healthz", auth=False).status, 200)
         self.assertEqual(self.request("GET", "/api/v1/boxes", auth=False).status, 401)
-        self.wait_until(lambda: self.request("GET", "/api/v1/boxes").status == 200, timeout=5,
-                        what="the right token taken after the delay")
-        wrong = {"Authorization": "Bearer " + "f" * 32}
-        # A wrong token bars the peer for a delay that doubles with each
-        # failure in a row; while barred, even the right token is not looked at.
-        looked_at = []
-        deadline = time.monotonic() + 10
-        while len(looked_at) < 4 and time.monotonic() < deadline:
-            status = self.request("GET", "/api/v1/boxes", headers=wrong, auth=False).status
-            self.assertIn(status, (401, 429))
-            if status == 401:
-                looked_at.append(time.monotonic())
-                self.assertEqual(self.request("GET", "/api/v1/boxes").status, 429)
-            time.sleep(0.02)
-        self.assertEqual(len(looked_at), 4)
-        delays = [b - a for a, b in zip(looked_at, looked_at[1:])]
-        for shorter, longer in zip(delays, delays[1:]):
-            self.assertGreater(longer, shorter * 1.5, delays)
-        self.assertEqual(self.request("PUT", box_path("Lager", "/state"), {"state": "on"}, headers=wrong,
+        self.assertEqual(self.request("GET", "/api/v1/boxes").status, 200)
+        # The answer to each wrong token is held back longer than the one
+        # before; the right token, right after it, passes at once.
+        held = []
+        for _ in range(4):
+            started = time.monotonic()
+            self.assertEqual(self.request("GET", "/api/v1/boxes", headers=self.WRONG, auth=False).status, 401)
+            held.append(time.monotonic() - started)
+            started = time.monotonic()
+            self.assertEqual(self.request("GET", "/api/v1/boxes").status, 200)
+            self.assertLess(time.monotonic() - started, 1.0)
+        self.assertGreater(held[0], 0.2, held)
+        for shorter, longer in zip(held, held[1:]):
+            self.assertGreater(longer, shorter * 1.5, held)
+        self.assertEqual(self.request("PUT", box_path("Lager", "/state"), {"state": "on"}, headers=self.WRONG,
                                       auth=False).status // 100, 4)
         self.assertEqual(self.bus.pins(0), "0 0")
+
+    def test_a_guesser_on_the_same_address_never_locks_out_the_right_token(self):
+        stop = threading.Event()
+        statuses = []
+
+        def guess():
+            while not stop.is_set():
+                statuses.append(self.request("GET", "/api/v1/boxes", headers=self.WRONG, auth=False).status)
+                time.sleep(0.05)
+
+        guesser = threading.Thread(target=guess)
+        guesser.start()
+        try:
+            for _ in range(6):
+                time.sleep(0.3)
+                status, seconds = timed_request(self.port, "GET", box_path("Lager", "/state"), source="127.0.0.1",
+                                                headers=self.auth())
+                self.assertEqual(status, 200)
+                self.assertLess(seconds, 1.0)
+        finally:
+            stop.set()
+            guesser.join(15)
+        self.assertTrue(statuses and set(statuses) == {401}, statuses)
+
+    def test_guessers_on_many_addresses_share_one_budget_and_a_few_log_lines(self):
+        daemon = self.daemons[-1]
+        logged_before = len(daemon.log())
+        answers = []
+        lock = threading.Lock()
+        end = time.monotonic() + 3.0
+
+        def guess(source):
+            while time.monotonic() < end:
+                try:
+                    status, _ = timed_request(self.port, "GET", "/api/v1/boxes", headers=self.WRONG, source=source,
+                                              timeout=15)
+                except OSError:
+                    continue
+                with lock:
+                    answers.append((time.monotonic(), status))
+
+        guessers = [threading.Thread(target=guess, args=("127.10.%d.%d" % (i // 200, i % 200 + 1),))
+                    for i in range(40)]
+        for guesser in guessers:
+            guesser.start()
+        for guesser in guessers:
+            guesser.join(30)
+        wrong = [t for t, status in answers if status == 401 and t <= end]
+        # Ten answers to wrong tokens a second, whatever the source address.
+        self.assertLessEqual(len(wrong), 3 * 10 + 5, len(wrong))
+        self.assertTrue(all(status in (401, 429) for _, status in answers), answers[:20])
+        about_tokens = [line for line in daemon.log()[logged_before:] if "token" in line]
+        self.assertLess(len(about_tokens), 15, about_tokens)
         self.wait_until(lambda: self.request("GET", "/api/v1/boxes").status == 200, timeout=10,
-                        what="the right token taken after the delay")
+                        what="the right token taken once the guessers stopped")
 
     def test_basic_auth_with_the_token_as_password_as_curl_sends_it(self):
         if shutil.which("curl") is None:
@@ -569,16 +690,161 @@ class Authentication(DaemonTest):
         self.assertEqual(daemon.end(), 0)
 
 
-class Tls(DaemonTest):
-    def make_certificate(self):
-        if shutil.which("openssl") is None:
-            self.skipTest("openssl is not installed")
-        cert, key = os.path.join(self.dir, "cert.pem"), os.path.join(self.dir, "key.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                        "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
-                        "-keyout", key, "-out", cert], check=True, capture_output=True, timeout=60)
-        return cert, key
+class OneRequestIsOneRequest(DaemonTest):
+    """Heads that a proxy in front of the service could frame otherwise: each
+    hides a PUT that would switch the box on. The service answers 400 and
+    closes, so the hidden request is never read."""
 
+    def setUp(self):
+        super().setUp()
+        self.bus.sim("add", "Lager")
+        self.start()
+        self.wait_until(lambda: len(self.listed()) == 1, what="the box listed")
+
+    def hidden_put(self):
+        return (b"PUT /api/v1/boxes/Lager/state HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: text/plain\r\n"
+                b"Content-Length: 1\r\n\r\n1" % self.port)
+
+    def test_every_ambiguous_or_unparsable_head_is_refused_and_ends_the_connection(self):
+        put = self.hidden_put()
+        host = b"Host: 127.0.0.1:%d\r\n" % self.port
+        chunked_end = b"0\r\n\r\n"
+        cases = [
+            ("GET with a body", b"GET /healthz HTTP/1.1\r\n" + host + b"Content-Length: %d\r\n\r\n" % len(put) + put),
+            ("HEAD with a body", b"HEAD /healthz HTTP/1.1\r\n" + host + b"Content-Length: %d\r\n\r\n" % len(put) + put),
+            ("GET chunked", b"GET /healthz HTTP/1.1\r\n" + host + b"Transfer-Encoding: chunked\r\n\r\n" + chunked_end + put),
+            ("Content-Length beside Transfer-Encoding",
+             b"POST /api/v1/all/off HTTP/1.1\r\n" + host + b"Content-Length: %d\r\nTransfer-Encoding: chunked\r\n\r\n"
+             % (len(chunked_end) + len(put)) + chunked_end + put),
+            ("two different Content-Length",
+             b"POST /api/v1/all/off HTTP/1.1\r\n" + host + b"Content-Length: 0\r\nContent-Length: %d\r\n\r\n"
+             % len(put) + put),
+            ("the same Content-Length twice",
+             b"POST /api/v1/all/off HTTP/1.1\r\n" + host + b"Content-Length: 0\r\nContent-Length: 0\r\n\r\n" + put),
+            ("a Content-Length that is no number",
+             b"POST /api/v1/all/off HTTP/1.1\r\n" + host + b"Content-Length: +0\r\n\r\n" + put),
+            ("Transfer-Encoding other than chunked",
+             b"POST /api/v1/all/off HTTP/1.1\r\n" + host + b"Transfer-Encoding: chunked, identity\r\n\r\n"
+             + chunked_end + put),
+            ("a blank before a header's colon",
+             b"GET /healthz HTTP/1.1\r\n" + host + b"Content-Length : %d\r\n\r\n" % len(put) + put),
+            ("an unknown method", b"FOO / HTTP/1.1\r\n" + host + b"A: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n\r\n" + put),
+            ("a header line over 8 KiB", b"GET /healthz HTTP/1.1\r\n" + host + b"X-Long: " + b"x" * 9000 + b"\r\n\r\n" + put),
+            ("a request line without its version", b"GET /healthz\r\n" + host + b"\r\n" + put),
+        ]
+        for name, data in cases:
+            with self.subTest(name):
+                answer = raw_exchange(self.port, data)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 400 "), answer[:300])
+                self.assertEqual(answer.count(b"HTTP/1.1 "), 1, answer[:600])
+                self.assertEqual(self.bus.pins(0), "0 0", "the hidden PUT switched the box")
+        # The same PUT alone is taken, so the table proves the refusals.
+        self.assertTrue(raw_exchange(self.port, put).startswith(b"HTTP/1.1 200 "))
+        self.assertEqual(self.bus.pins(0), "1 0")
+        refused = [line for line in self.daemons[-1].log() if " 400 refused" in line]
+        self.assertGreaterEqual(len(refused), len(cases), refused)
+        for line in refused:
+            self.assertTrue(line.startswith("http 127.0.0.1"), line)
+
+    def test_the_head_is_bounded_at_16_kib(self):
+        self.assertTrue(raw_exchange(self.port, head_of_size(16384, self.port)).startswith(b"HTTP/1.1 200 "))
+        over = raw_exchange(self.port, head_of_size(16385, self.port))
+        self.assertFalse(over.startswith(b"HTTP/1.1 200 "), over[:300])
+
+
+class Crowds(DaemonTest):
+    """One peer at its worst (slow heads, a burst of idle connections, a
+    dripped TLS handshake) beside a well-behaved client on another address."""
+
+    def hold(self, sock):
+        self.closers.append(sock.close)
+        return sock
+
+    def drip(self, sockets, piece, every=0.5):
+        """Sends `piece` on every socket every `every` s until the test ends."""
+        stop = threading.Event()
+
+        def loop():
+            while not stop.wait(every):
+                for sock in sockets:
+                    try:
+                        sock.send(piece)
+                    except OSError:
+                        pass
+
+        thread = threading.Thread(target=loop, daemon=True)
+        thread.start()
+        self.closers.insert(0, lambda: (stop.set(), thread.join(5)))
+
+    def idle(self, count, source="127.0.0.1"):
+        held = []
+        for _ in range(count):
+            try:
+                held.append(self.hold(connect_from(source, self.port, timeout=2)))
+            except OSError:
+                pass
+        return held
+
+    def assert_served_beside(self, rounds=4, **request):
+        for round_ in range(rounds):
+            for method, path, body in (("GET", "/healthz", None),
+                                       ("PUT", box_path("Lager", "/state"), b"1" if round_ % 2 == 0 else b"0")):
+                status, seconds = timed_request(self.port, method, path, body=body,
+                                                headers={"Content-Type": "text/plain"} if body else None, **request)
+                self.assertEqual(status // 100, 2, (method, path))
+                self.assertLess(seconds, 1.0, (method, path, round_))
+            time.sleep(1.0)
+
+    def test_slow_heads_and_a_burst_leave_room_for_another_address_and_a_quick_stop(self):
+        self.bus.sim("add", "Lager")
+        daemon = self.start()
+        slow = [self.hold(connect_from("127.0.0.1", self.port)) for _ in range(40)]
+        for sock in slow:
+            sock.send(b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+        self.drip(slow, b"X-Drip: 1\r\n")
+        self.idle(600)
+        self.assert_served_beside(rounds=6)  # past the read timeout of 5 s
+        started = time.monotonic()
+        self.assertEqual(daemon.end(), 0)
+        self.assertLess(time.monotonic() - started, 3.0, "the stop waited for the slow peers")
+
+    def test_descriptors_run_short_without_a_box_counted_gone(self):
+        self.bus.sim("add", "Lager")
+        self.bus.sim("add", "Keller")
+        wrapper = os.path.join(self.dir, "kelvousbd-300")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/bash\nulimit -n 300 || exit 99\nexec %s \"$@\"\n" % DAEMON)
+        os.chmod(wrapper, 0o755)
+        daemon = self.start(program=wrapper)
+        self.wait_until(lambda: len(self.listed()) == 2, what="both boxes listed")
+        self.idle(400)
+        time.sleep(1.0)  # five polls, each opening the bus file
+        self.assert_served_beside(rounds=1)
+        self.assertEqual([line for line in daemon.log() if line.endswith(": removed")], [])
+        self.assertEqual(len(self.listed()), 2)
+
+    def test_a_dripped_tls_handshake_leaves_room_for_another_address(self):
+        cert, key = self.make_certificate()
+        self.bus.sim("add", "Lager")
+        daemon = self.start("--tls-cert", cert, "--tls-key", key)
+        dripping = [self.hold(connect_from("127.0.0.1", self.port)) for _ in range(40)]
+        for sock in dripping:
+            sock.send(b"\x16\x03\x01\x02\x00")  # a handshake record of 512 bytes ...
+        self.drip(dripping, b"\x01")  # ... a byte at a time
+        context = ssl.create_default_context(cafile=cert)
+        for _ in range(6):
+            started = time.monotonic()
+            with connect_from("127.0.0.2", self.port) as raw, context.wrap_socket(raw, server_hostname="127.0.0.1") as tls:
+                tls.sendall(b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+                self.assertTrue(tls.recv(100).startswith(b"HTTP/1.1 200 "))
+            self.assertLess(time.monotonic() - started, 1.0)
+            time.sleep(1.0)
+        started = time.monotonic()
+        self.assertEqual(daemon.end(), 0)
+        self.assertLess(time.monotonic() - started, 3.0)
+
+
+class Tls(DaemonTest):
     def test_https_with_the_configured_certificate_and_key(self):
         cert, key = self.make_certificate()
         self.bus.sim("add", "Lager")

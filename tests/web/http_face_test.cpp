@@ -338,22 +338,17 @@ TEST_F(HttpFaceTest, AsksForTheTokenAndDelaysEachWrongOneLonger) {
   auto wrong = Client({{"Accept", "application/json"}, {"Authorization", "Bearer wrong-token-0123456789"}});
   auto right = Client({{"Accept", "application/json"}, {"Authorization", std::string("Bearer ") + kToken}});
   for (std::uint64_t delay : {250u, 500u, 1000u, 2000u, 4000u, 4000u}) {
+    const std::uint64_t before = clock.NowMs();
     const auto refused = wrong->Get("/api/v1/boxes");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401);
+    EXPECT_EQ(clock.NowMs() - before, delay) << "the wrong answer is held back on the clock";
     EXPECT_NE(Json(refused)["detail"].get<std::string>().find(std::to_string(delay) + " ms"), std::string::npos);
-    clock.Advance(delay - 1);
-    const auto barred = right->Get("/api/v1/boxes");
-    EXPECT_EQ(barred->status, 429) << "even the right token waits out the delay";
-    EXPECT_EQ(barred->get_header_value("Retry-After"), "1");
-    clock.Advance(1);
+    const std::uint64_t rightAt = clock.NowMs();
+    const auto let = right->Get("/api/v1/boxes");
+    EXPECT_EQ(let->status, 200) << "the right token is never held";
+    EXPECT_EQ(clock.NowMs(), rightAt);
   }
-  const auto let = right->Get("/api/v1/boxes");
-  EXPECT_EQ(let->status, 200);
-  // The success forgot the failures: the next wrong one starts again at 250 ms.
-  EXPECT_NE(Json(wrong->Get("/api/v1/boxes"))["detail"].get<std::string>().find("250 ms"), std::string::npos);
-  clock.Advance(250);
-
   auto basic = Client({{"Accept", "application/json"}});
   basic->set_basic_auth("", kToken);
   EXPECT_EQ(basic->Get("/api/v1/boxes")->status, 200);
@@ -371,7 +366,7 @@ TEST_F(HttpFaceTest, ADelayedPeerDoesNotSlowOthers) {
   const std::string right = "GET /api/v1/boxes HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                             std::string(kToken) + "\r\nConnection: close\r\n\r\n";
   EXPECT_EQ(RawExchange("127.0.0.2", face->Port(), wrong).rfind("HTTP/1.1 401", 0), 0u);
-  EXPECT_EQ(RawExchange("127.0.0.2", face->Port(), right).rfind("HTTP/1.1 429", 0), 0u);
+  EXPECT_EQ(RawExchange("127.0.0.2", face->Port(), right).rfind("HTTP/1.1 200", 0), 0u);
   EXPECT_EQ(RawExchange("127.0.0.3", face->Port(), right).rfind("HTTP/1.1 200", 0), 0u);
   EXPECT_NE(log.Lines().front().find("token required"), std::string::npos);
   bool logged = false;

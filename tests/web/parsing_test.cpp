@@ -6,6 +6,7 @@
 
 #include "testing/virtual_clock.h"
 #include "web/auth_throttle.h"
+#include "web/failure_tally.h"
 #include "web/authorization.h"
 #include "web/box_json.h"
 #include "web/host_check.h"
@@ -177,36 +178,89 @@ TEST(BoxJson, WritesTheTimeInUtcWithMilliseconds) {
   EXPECT_EQ(json["index"], 2);
 }
 
-TEST(AuthThrottle, DoublesTheDelayPerPeerUpToFourSecondsAndForgetsOnSuccess) {
+TEST(AuthThrottle, HoldsEachWrongAnswerOfAPeerLongerUpToFourSecondsAndForgetsAfterAQuietMinute) {
   VirtualClock clock;
   AuthThrottle throttle(clock);
-  std::vector<std::uint64_t> delays;
-  for (int i = 0; i < 7; ++i) {
-    const std::uint64_t delay = throttle.Failed("192.0.2.1");
-    delays.push_back(delay);
-    EXPECT_EQ(throttle.WaitLeftMs("192.0.2.1"), delay);
-    EXPECT_EQ(throttle.WaitLeftMs("192.0.2.2"), 0u) << "another peer is never slowed";
-    clock.Advance(delay - 1);
-    EXPECT_EQ(throttle.WaitLeftMs("192.0.2.1"), 1u);
-    clock.Advance(1);
-    EXPECT_EQ(throttle.WaitLeftMs("192.0.2.1"), 0u);
+  std::vector<std::uint64_t> held;
+  for (int i = 0; i < 7; ++i) held.push_back(throttle.HoldWrongAnswer("192.0.2.1"));
+  EXPECT_EQ(held, (std::vector<std::uint64_t>{250, 500, 1000, 2000, 4000, 4000, 4000}));
+  EXPECT_EQ(throttle.HoldWrongAnswer("192.0.2.2"), 250u) << "another peer starts at the first delay";
+  clock.Advance(50000);
+  EXPECT_EQ(throttle.HoldWrongAnswer("192.0.2.1"), 4000u);
+  clock.Advance(60000);
+  EXPECT_EQ(throttle.HoldWrongAnswer("192.0.2.1"), 250u) << "a quiet minute forgets the failures";
+  for (std::uint32_t slice : clock.Sleeps()) EXPECT_LE(slice, 50u) << "held in slices, so that a stop ends it";
+}
+
+TEST(AuthThrottle, APeerWithManyConnectionsIsAnsweredOneAfterAnother) {
+  VirtualClock clock;
+  AuthThrottle throttle(clock);
+  std::vector<std::uint64_t> due;
+  for (int i = 0; i < 4; ++i) due.push_back(throttle.ScheduleWrongAnswer("192.0.2.1"));
+  // Each at least its own (doubled) delay after the one before.
+  EXPECT_EQ(due, (std::vector<std::uint64_t>{250, 500, 1000, 2000}));
+}
+
+TEST(AuthThrottle, AllPeersTogetherGetTenWrongAnswersASecond) {
+  VirtualClock clock;
+  AuthThrottle throttle(clock, ThrottleRules{250, 4000, 4096, 10, 1000, 60000});
+  std::vector<std::uint64_t> due;
+  for (int i = 0; i < 50; ++i) due.push_back(throttle.ScheduleWrongAnswer("127.10.0." + std::to_string(i)));
+  for (std::size_t i = 1; i < due.size(); ++i) EXPECT_GE(due[i] - due[i - 1], 100u) << i;
+  EXPECT_GE(due.back(), 250u + 49 * 100);
+}
+
+TEST(AuthThrottle, WhileTooManyAnswersAreHeldNoTokenIsLookedAt) {
+  VirtualClock clock;
+  AuthThrottle throttle(clock, ThrottleRules{250, 4000, 4096, 10, 3, 60000});
+  for (const char* peer : {"a", "b", "c"}) {
+    EXPECT_TRUE(throttle.Admits());
+    throttle.ScheduleWrongAnswer(peer);
   }
-  EXPECT_EQ(delays, (std::vector<std::uint64_t>{250, 500, 1000, 2000, 4000, 4000, 4000}));
-  throttle.Succeeded("192.0.2.1");
-  EXPECT_EQ(throttle.Failed("192.0.2.1"), 250u);
+  EXPECT_FALSE(throttle.Admits());
+  throttle.Answered();
+  EXPECT_TRUE(throttle.Admits());
+}
+
+TEST(AuthThrottle, AStopEndsEveryHoldAtOnce) {
+  VirtualClock clock;
+  AuthThrottle throttle(clock);
+  const std::uint64_t due = throttle.ScheduleWrongAnswer("a");
+  throttle.Stop();
+  throttle.WaitUntil(due + 100000);
+  EXPECT_EQ(clock.NowMs(), 0u);
 }
 
 TEST(AuthThrottle, KeepsItsTableBounded) {
   VirtualClock clock;
-  AuthThrottle throttle(clock, ThrottleRules{250, 4000, 3});
-  throttle.Failed("a");
-  clock.Advance(10);
-  throttle.Failed("b");
-  throttle.Failed("c");
-  throttle.Failed("d");  // "a", the stalest, makes room
-  EXPECT_EQ(throttle.WaitLeftMs("a"), 0u);
-  EXPECT_GT(throttle.WaitLeftMs("d"), 0u);
-  EXPECT_GT(throttle.WaitLeftMs("b"), 0u);
+  AuthThrottle throttle(clock, ThrottleRules{250, 4000, 3, 1000, 100, 60000});
+  throttle.HoldWrongAnswer("a");
+  throttle.HoldWrongAnswer("b");
+  throttle.HoldWrongAnswer("c");
+  throttle.HoldWrongAnswer("b");
+  throttle.HoldWrongAnswer("c");
+  throttle.HoldWrongAnswer("d");  // "a", the stalest, makes room
+  EXPECT_EQ(throttle.HoldWrongAnswer("a"), 250u) << "forgotten";
+  EXPECT_EQ(throttle.HoldWrongAnswer("c"), 1000u) << "kept";
+}
+
+TEST(FailureTally, LogsAPeersFirstFailureAndSumsUpTheRestPerMinute) {
+  VirtualClock clock;
+  FailureTally tally(clock, 60000, 2);
+  std::vector<std::string> summaries;
+  int inFull = 0;
+  for (int i = 0; i < 100; ++i) inFull += tally.Count("127.0.0.1", summaries) ? 1 : 0;
+  for (int i = 0; i < 300; ++i) inFull += tally.Count("127.10.0." + std::to_string(i % 150), summaries) ? 1 : 0;
+  EXPECT_EQ(inFull, 2) << "the first failure of the first two peers";
+  EXPECT_TRUE(summaries.empty());
+  clock.Advance(60000);
+  EXPECT_TRUE(tally.Count("127.0.0.1", summaries));
+  EXPECT_EQ(summaries, (std::vector<std::string>{"http 127.0.0.1: 99 more failed tokens in 60 s",
+                                                 "http 127.10.0.0: 1 more failed tokens in 60 s",
+                                                 "http: 298 failed tokens from 149 other addresses in 60 s"}));
+  clock.Advance(5000);
+  EXPECT_FALSE(tally.Count("127.0.0.1", summaries));
+  EXPECT_EQ(tally.Flush(), std::vector<std::string>{"http 127.0.0.1: 1 more failed tokens in 5 s"});
 }
 
 }  // namespace
