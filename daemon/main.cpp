@@ -1,7 +1,10 @@
 // kelvousbd's entry: the stop signals are blocked before any thread starts,
 // the settings decided, the access library beside the executable loaded,
 // and the service run until SIGTERM or SIGINT.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <string>
@@ -55,7 +58,21 @@ int Run(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
+// A unit without LimitNOFILE starts with systemd's soft limit of 1024
+// descriptors; the hard one is far higher. The service never waits on a
+// connection's descriptor with select() past FD_SETSIZE (those are refused),
+// so more descriptors only give the access library and the broker's client
+// room beside the connections.
+void RaiseDescriptorLimit() {
+  constexpr rlim_t kEnough = 65536;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kEnough) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kEnough : std::min(limit.rlim_max, kEnough);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 int main(int argc, char** argv) {
   BlockStopSignals();
+  RaiseDescriptorLimit();
   return Run(std::vector<std::string>(argv + 1, argv + argc));
 }
