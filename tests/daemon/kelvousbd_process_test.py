@@ -600,9 +600,10 @@ class Authentication(DaemonTest):
             started = time.monotonic()
             self.assertEqual(self.request("GET", "/api/v1/boxes").status, 200)
             self.assertLess(time.monotonic() - started, 1.0)
-        self.assertGreater(held[0], 0.2, held)
-        for shorter, longer in zip(held, held[1:]):
-            self.assertGreater(longer, shorter * 1.5, held)
+        # Never before its time, which doubles; a busy machine only adds to it.
+        for seconds, due in zip(held, (0.25, 0.5, 1.0, 2.0)):
+            self.assertGreaterEqual(seconds, due * 0.95, held)
+            self.assertLess(seconds, due + 1.0, held)
         self.assertEqual(self.request("PUT", box_path("Lager", "/state"), {"state": "on"}, headers=self.WRONG,
                                       auth=False).status // 100, 4)
         self.assertEqual(self.bus.pins(0), "0 0")

@@ -25,7 +25,7 @@ for unit in kelvousbd kelvousbd-sim; do
   for line in "Type=notify" "WatchdogSec=30" "User=kelvousbd" "Group=kelvousb" "NoNewPrivileges=yes" \
               "ProtectSystem=strict" "ProtectHome=yes" "PrivateTmp=yes" "CapabilityBoundingSet=" \
               "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK" "SystemCallFilter=@system-service" \
-              "RestartPreventExitStatus=1 2 30" "WantedBy=multi-user.target"; do
+              "RestartPreventExitStatus=1 2 30" "LimitNOFILE=65536" "TimeoutStopSec=20" "WantedBy=multi-user.target"; do
     check_contains "$unit.service" "$file" "$line"
   done
 done
