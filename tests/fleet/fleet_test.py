@@ -95,7 +95,7 @@ class FleetAtABridgedSite(unittest.TestCase):
         nodes = {re.match(r"homeassistant/\w+/([^/]+)/", topic).group(1) for topic in configs}
         self.assertEqual(nodes, {"kelvousb_2F" + host.name for host in self.fleet.hosts})
         # Each host its own client id at the broker: none was thrown off by another.
-        self.assertNotIn("already connected", self.edge.log())
+        self.assertNotIn("already connected", self.edge.log(whole=True))
 
         # A command from the central side switches the box and comes back as its state.
         host, box = self.fleet.hosts[7], self.fleet.box_ids[3]
