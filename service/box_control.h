@@ -53,15 +53,17 @@ class BoxControl {
   virtual std::vector<BoxStatus> List() = 0;
   // The one box `ref` names, as last read (no device call).
   virtual Outcome Find(const BoxRef& ref) = 0;
-  // Switches the box and reads its state back. kResetting while its reset runs.
+  // Switches the box and reads its state back. On is kResetting while its
+  // reset runs; off ends the reset there: the box stays off.
   virtual Outcome Switch(const BoxRef& ref, SwitchDirection direction) = 0;
   // Off, 5000 ms on the service's clock, on; the service holds it, so the box
   // comes back on whoever asked and whether they wait. Returns once the box
   // is off (resetting true), or with `waitForOn` once it is on again.
   virtual Outcome Reset(const BoxRef& ref, bool waitForOn) = 0;
   // Every box, as the command line's ALL does (on: 200 ms after each box),
-  // then every state read back. kResetting, touching nothing, while any box
-  // is in its reset.
+  // then every state read back. On is kResetting, touching nothing, while
+  // any box is in its reset; off switches every box off and cancels every
+  // reset's switch-on.
   virtual Outcome SwitchAll(SwitchDirection direction) = 0;
   // Writes the alias record as the window's SET Alias does, then rescans.
   // kAliasRejected, writing nothing, for a character above U+00FF or more

@@ -150,17 +150,41 @@ BoxRef BoxWorker::StableRef(const BoxStatus& box) const {
 
 Outcome BoxWorker::Switch(const BoxRef& ref, SwitchDirection direction) {
   const Outcome listed = LookUpBox(registry_.Boxes(), ref);
+  std::vector<ResetDone> cancelled;
   if (listed.failure == Failure::kNone && listed.boxes.front().resetting) {
-    return Failed(Failure::kResetting, listed.boxes);
+    // Off during the box's own reset means off: the reset ends where it
+    // is, and its switch-on never comes. On waits for the reset.
+    if (direction != SwitchDirection::kOff) return Failed(Failure::kResetting, listed.boxes);
+    cancelled = CancelResetOf(listed.boxes.front());
   }
-  const Outcome found = Locate(ref);
-  if (found.failure != Failure::kNone) return found;
-  const BoxStatus& box = found.boxes.front();
-  if (box.resetting) return Failed(Failure::kResetting, found.boxes);
-  kelvo::Switch(io_, direction);
-  io_.IsConnected();
-  PollSoon();
-  return ReadBack(box);
+  Outcome outcome = Locate(ref);
+  if (outcome.failure == Failure::kNone) {
+    const BoxStatus box = outcome.boxes.front();
+    if (box.resetting) return Failed(Failure::kResetting, outcome.boxes);
+    kelvo::Switch(io_, direction);
+    io_.IsConnected();
+    PollSoon();
+    outcome = ReadBack(box);
+  }
+  for (const ResetDone& waiter : cancelled) {
+    if (waiter) waiter(outcome);
+  }
+  return outcome;
+}
+
+std::vector<ResetDone> BoxWorker::CancelResetOf(const BoxStatus& box) {
+  const BoxRef ref = StableRef(box);
+  std::vector<ResetDone> waiters;
+  for (auto it = resets_.begin(); it != resets_.end();) {
+    if (it->ref.kind == ref.kind && it->ref.text == ref.text) {
+      for (ResetDone& waiter : it->waiters) waiters.push_back(std::move(waiter));
+      it = resets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Announce(registry_.SetResetting(box.index, false));
+  return waiters;
 }
 
 Outcome BoxWorker::BeginReset(const BoxRef& ref, ResetDone done) {
@@ -203,12 +227,23 @@ Outcome BoxWorker::SwitchAll(SwitchDirection direction) {
   for (const BoxStatus& box : registry_.Boxes()) {
     if (box.resetting) resetting.push_back(box);
   }
-  if (!resetting.empty()) return Failed(Failure::kResetting, resetting);
+  // All off means every box off now, those in their reset too, whose
+  // switch-on is cancelled. All on waits for every reset.
+  if (!resetting.empty() && direction != SwitchDirection::kOff) return Failed(Failure::kResetting, resetting);
+  std::vector<std::pair<BoxStatus, std::vector<ResetDone>>> cancelled;
+  for (const BoxStatus& box : resetting) cancelled.emplace_back(box, CancelResetOf(box));
   SwitchEveryBox(io_, direction, clock_);
   Poll();
   std::vector<BoxStatus> connected;
   for (const BoxStatus& box : registry_.Boxes()) {
     if (box.connected) connected.push_back(box);
+  }
+  for (const auto& [box, waiters] : cancelled) {
+    const BoxStatus* current = Current(box);
+    const Outcome ended = current != nullptr ? Outcome{Failure::kNone, {*current}, {}} : Failed(Failure::kGone, {box});
+    for (const ResetDone& waiter : waiters) {
+      if (waiter) waiter(ended);
+    }
   }
   return Outcome{Failure::kNone, connected, {}};
 }

@@ -35,10 +35,14 @@ class BoxWorker {
   // The first scan. Switches nothing.
   void Start();
 
+  // kResetting for on while the box's reset runs; off ends the reset there
+  // (the box stays off, its waiters are told).
   Outcome Switch(const BoxRef& ref, SwitchDirection direction);
   // Switches the box off and holds its switch-on for kResetOffMs; `done`
-  // runs when that has happened (not when this fails).
+  // runs when that has happened or an off cancelled it (not when this fails).
   Outcome BeginReset(const BoxRef& ref, ResetDone done);
+  // kResetting for on while any reset runs; off switches every box off,
+  // and cancels every reset.
   Outcome SwitchAll(SwitchDirection direction);
   Outcome SetAlias(const BoxRef& ref, std::u16string_view alias);
   // The library announced a box arriving or leaving: scan at once.
@@ -72,6 +76,8 @@ class BoxWorker {
   void Scan(DeviceIndex rewrittenIndex = -1);
   void Poll();
   void EndReset(PendingReset reset);
+  // Takes the box's reset off the list and ends its resetting; returns its waiters.
+  std::vector<ResetDone> CancelResetOf(const BoxStatus& box);
   void Announce(const std::vector<BoxEvent>& events);
   void PollSoon();
   BoxRef StableRef(const BoxStatus& box) const;

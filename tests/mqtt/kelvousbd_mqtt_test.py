@@ -233,6 +233,15 @@ class KelvousbdOnMqtt(unittest.TestCase):
         finally:
             connection.close()
 
+    def post(self, path):
+        connection = http.client.HTTPConnection("127.0.0.1", self.http_port, timeout=20)
+        try:
+            connection.request("POST", path, headers={"Accept": "application/json"})
+            response = connection.getresponse()
+            return response.status, response.read()
+        finally:
+            connection.close()
+
     def subscriber(self, topics=None):
         """A subscriber that is known to hear the broker (tried three times),
         whose failures quote the log of the service started last."""
@@ -495,6 +504,33 @@ class KelvousbdOnMqtt(unittest.TestCase):
         watch.wait_for(topic(office, "state"), "ON")
         time.sleep(0.5)
         self.assertEqual(len([line for line in daemon.log() if "from another client" in line]), 2, daemon.log())
+
+    def test_an_off_during_a_reset_switches_off_and_cancels_its_switch_on(self):
+        office, store = self.ids
+        self.broker.start()
+        daemon = self.start()
+        watch = self.subscriber([BASE + "/#"])
+        for box in (office, store):
+            self.broker.pub(topic(box, "set"), "ON")
+            watch.wait_for(topic(box, "state"), "ON")
+        # All off over HTTP (the page's "alle AUS") while one box is in its reset.
+        self.broker.pub(topic(office, "reset"), "PRESS")
+        daemon.wait_for_line(r"reset \"PRESS\" on %s: resetting, OFF" % re.escape(topic(office, "reset")))
+        status, body = self.post("/api/v1/all/off")
+        self.assertEqual(status, 200, body)
+        self.assertEqual([box["state"] for box in json.loads(body)], ["off", "off"], body)
+        self.assertEqual((self.bus.pins(0), self.bus.pins(1)), ("0 0", "0 0"))
+        # A box's own off over MQTT during its reset.
+        self.broker.pub(topic(store, "reset"), "PRESS")
+        daemon.wait_for_line(r"reset \"PRESS\" on %s: resetting, OFF" % re.escape(topic(store, "reset")))
+        self.broker.pub(topic(store, "set"), "OFF")
+        daemon.wait_for_line(r"set \"OFF\" on %s: OFF" % re.escape(topic(store, "set")))
+        # Past both resets' 5000 ms: both boxes still off, neither resetting.
+        time.sleep(5.5)
+        self.assertEqual((self.bus.pins(0), self.bus.pins(1)), ("0 0", "0 0"))
+        for box in (office, store):
+            attributes = json.loads(self.retained([topic(box, "attributes")])[topic(box, "attributes")][-1])
+            self.assertEqual((attributes["state"], attributes["resetting"]), ("off", False), box)
 
 
 if __name__ == "__main__":

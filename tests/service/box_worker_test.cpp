@@ -248,7 +248,7 @@ TEST(BoxWorker, ResetIsOffThenOnAfter5000msHeldByTheService) {
   EXPECT_FALSE(f.On(0));
   EXPECT_EQ(f.worker.Switch(Named(u"a"), SwitchDirection::kOn).failure, Failure::kResetting);
   EXPECT_EQ(f.worker.BeginReset(Named(u"a"), nullptr).failure, Failure::kResetting);
-  EXPECT_EQ(f.worker.SwitchAll(SwitchDirection::kOff).failure, Failure::kResetting);
+  EXPECT_EQ(f.worker.SwitchAll(SwitchDirection::kOn).failure, Failure::kResetting);
   // Polls go on meanwhile; the switch-on comes at 5000 ms, not before.
   for (std::uint64_t now = 0; now < kResetOffMs; now = f.worker.NextDueMs()) {
     f.clock.Advance(now - f.clock.NowMs());
@@ -265,6 +265,52 @@ TEST(BoxWorker, ResetIsOffThenOnAfter5000msHeldByTheService) {
   EXPECT_FALSE(f.worker.Boxes()[0].resetting);
   EXPECT_TRUE(f.clock.Sleeps().empty()) << "the device thread never blocked for the reset";
 }
+
+// An off during a reset: for the box itself, or for all of them.
+struct OffDuringResetCase {
+  const char* name;
+  bool all;
+};
+
+class BoxWorkerOffDuringReset : public ::testing::TestWithParam<OffDuringResetCase> {};
+
+TEST_P(BoxWorkerOffDuringReset, SwitchesOffNowAndTheResetsSwitchOnNeverComes) {
+  WorkerFixture f;
+  f.boxes.boxes = {f.Box(u"a", kOnLatches), f.Box(u"b", kOnLatches)};
+  f.worker.Start();
+  std::vector<Outcome> ended;
+  ASSERT_EQ(f.worker.BeginReset(Named(u"a"), [&](const Outcome& o) { ended.push_back(o); }).failure,
+            Failure::kNone);
+  f.clock.Advance(1200);
+  f.worker.RunDue();
+  const Outcome off = GetParam().all ? f.worker.SwitchAll(SwitchDirection::kOff)
+                                     : f.worker.Switch(Named(u"a"), SwitchDirection::kOff);
+  ASSERT_EQ(off.failure, Failure::kNone);
+  for (const BoxStatus& box : off.boxes) {
+    EXPECT_EQ(box.state, PowerState::kOff) << box.index;
+    EXPECT_FALSE(box.resetting) << box.index;
+  }
+  EXPECT_FALSE(f.On(0));
+  EXPECT_EQ(f.On(1), !GetParam().all) << "all off switches the other box too; a single off leaves it";
+  EXPECT_FALSE(f.worker.Boxes()[0].resetting);
+  // The one waiting for the reset is told at once: the box is off.
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].failure, Failure::kNone);
+  EXPECT_EQ(ended[0].boxes.at(0).state, PowerState::kOff);
+  EXPECT_FALSE(ended[0].boxes.at(0).resetting);
+  // Long past the reset's 5000 ms, the box is still off, and it can be reset again.
+  for (std::uint64_t now = f.clock.NowMs(); now < 3 * kResetOffMs; now = f.worker.NextDueMs()) {
+    f.clock.Advance(now - f.clock.NowMs());
+    f.worker.RunDue();
+    ASSERT_FALSE(f.On(0)) << "at " << now << " ms";
+  }
+  EXPECT_EQ(ended.size(), 1u);
+  EXPECT_EQ(f.worker.BeginReset(Named(u"a"), nullptr).failure, Failure::kNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoxWorkerOffDuringReset,
+                         ::testing::Values(OffDuringResetCase{"ItsOwnOff", false}, OffDuringResetCase{"AllOff", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(BoxWorker, AStopWaitsOutAResetSoThatTheBoxComesBackOn) {
   WorkerFixture f;
