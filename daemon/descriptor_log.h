@@ -11,7 +11,8 @@
 namespace kelvo::daemon {
 
 // `line` with every byte below 0x20, 0x7F and the backslash written as
-// "\xNN" ("\\" for the backslash); other bytes (UTF-8) as they are.
+// "\xNN" ("\\" for the backslash), and every C1 control in UTF-8
+// (U+0080..U+009F) as "\u00NN"; other bytes (UTF-8) as they are.
 std::string EscapeLogLine(std::string_view line);
 
 class DescriptorLog final : public service::ActionLog {

@@ -8,6 +8,7 @@
 #include "device/alias_record.h"
 #include "device/box_walk.h"
 #include "service/box_lookup.h"
+#include "service/network_alias.h"
 #include "text/utf.h"
 
 namespace kelvo::service {
@@ -249,6 +250,10 @@ Outcome BoxWorker::SwitchAll(SwitchDirection direction) {
 }
 
 Outcome BoxWorker::SetAlias(const BoxRef& ref, std::u16string_view alias) {
+  if (const auto control = ControlCharacterIn(alias)) {
+    return Failed(Failure::kAliasRejected, {},
+                  "the control character " + CodePointText(*control) + " has no place in an alias");
+  }
   // Not cut as the window's field cuts what is typed: a remote caller
   // learns that the alias would not be stored as sent.
   if (const auto problem = ProblemStoring(AliasTextBeforeCut(alias))) {

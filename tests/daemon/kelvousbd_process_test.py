@@ -499,10 +499,12 @@ class Endpoints(DaemonTest):
         self.assertEqual(ambiguous.headers["Content-Type"].split(";")[0], "application/problem+json")
         self.assertEqual(len(ambiguous.json()["boxes"]), 2)
         eeprom = self.bus.sim("eeprom", "1")
-        for alias in ("Viel-zu-lang-für-Alias", "Ω-Box"):
+        # Control characters from the network (C0, DEL, C1) are refused too.
+        for alias in ("Viel-zu-lang-für-Alias", "Ω-Box", "Lab\u0000", "\u001b[2JLab", "Lab\nx", "Lab\u007f",
+                      "\u009b31mLab"):
             refused = self.request("PUT", box_path(self.listed()[1]["id"] or "x", "/alias") + "?by=id",
                                    {"alias": alias})
-            self.assertEqual(refused.status, 422, refused)
+            self.assertEqual(refused.status, 422, (alias, refused))
         self.assertEqual(self.bus.sim("eeprom", "1"), eeprom, "nothing written")
 
     def test_errors(self):

@@ -12,7 +12,7 @@
 namespace kelvo::daemon {
 namespace {
 
-TEST(LogLine, EscapesControlCharactersAndTheBackslashOnly) {
+TEST(LogLine, EscapesControlCharactersC0AndC1AndTheBackslashOnly) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"plain text", "plain text"},
       {"Büro-KL3 ä €", "Büro-KL3 ä €"},
@@ -22,6 +22,11 @@ TEST(LogLine, EscapesControlCharactersAndTheBackslashOnly) {
       {"del\x7f", "del\\x7f"},
       {"esc\x1b[31m", "esc\\x1b[31m"},
       {"back\\x0a", "back\\\\x0a"},
+      // C1 controls in UTF-8 (U+0085, U+009B: a terminal's CSI), and the
+      // characters around them, which stay.
+      {"nel\xc2\x85", "nel\\u0085"},
+      {"csi\xc2\x9b" "2J", "csi\\u009b2J"},
+      {"\xc2\x9f\xc2\xa0\xc2\x7f", "\\u009f\xc2\xa0\xc2\\x7f"},
   };
   for (const auto& [line, escaped] : cases) EXPECT_EQ(EscapeLogLine(line), escaped);
 }

@@ -359,6 +359,9 @@ TEST_P(BoxWorkerAlias, WritesByTheRecordRulesOrNothing) {
   if (GetParam().failure == Failure::kAliasRejected) {
     EXPECT_EQ(f.CallsNamed("WriteEEPROM"), 0);
     EXPECT_FALSE(outcome.detail.empty());
+    if (GetParam().typed.find_first_of(std::u16string(u"\0\x1b\n\t\x7f\x9b\x9f", 7)) != std::u16string::npos) {
+      EXPECT_NE(outcome.detail.find("control character U+00"), std::string::npos) << outcome.detail;
+    }
   } else {
     EXPECT_EQ(outcome.boxes.at(0).alias, GetParam().stored);
     EXPECT_EQ(f.events.back().kind, BoxEventKind::kAliasChanged);
@@ -376,7 +379,17 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"TwentyOneRefused", u"abcdefghijklmnopqrstu", Failure::kAliasRejected,
                                 u"alt"},
                       AliasCase{"EuroRefused", u"Preis€", Failure::kAliasRejected, u"alt"},
-                      AliasCase{"AstralRefused", u"a\U0001F600", Failure::kAliasRejected, u"alt"}),
+                      AliasCase{"AstralRefused", u"a\U0001F600", Failure::kAliasRejected, u"alt"},
+                      // Control characters from the network: C0, DEL, C1, at
+                      // either end or inside, where the record could store them.
+                      AliasCase{"NulRefused", std::u16string(u"Lab\0x", 5), Failure::kAliasRejected, u"alt"},
+                      AliasCase{"EscRefused", u"\x1b[2JLab", Failure::kAliasRejected, u"alt"},
+                      AliasCase{"LineEndRefused", u"Lab\n", Failure::kAliasRejected, u"alt"},
+                      AliasCase{"TabRefused", u"La\tb", Failure::kAliasRejected, u"alt"},
+                      AliasCase{"DelRefused", u"Lab\x7f", Failure::kAliasRejected, u"alt"},
+                      AliasCase{"CsiRefused", u"\x9b" u"31mLab", Failure::kAliasRejected, u"alt"},
+                      AliasCase{"LastC1Refused", u"Lab\x9f", Failure::kAliasRejected, u"alt"},
+                      AliasCase{"NbspStored", u"Lab\xa0" u"1", Failure::kNone, u"Lab\xa0" u"1"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BoxWorker, AFailedAliasWriteSaysSoAndShowsWhatTheBoxNowHolds) {
