@@ -255,11 +255,10 @@ constexpr std::array kSettings{
     SettingRow{"mqtt-discovery-prefix", SettingKind::kValue, false, "P",
                "Home Assistant discovery prefix (default homeassistant)", ApplyMqttDiscoveryPrefix},
     SettingRow{"mqtt-bridge-state", SettingKind::kValue, false, "TOPIC",
-               "a bridge's notification topic (1 or 0): the boxes are unavailable while it says 0",
+               "a broker bridge's notification topic: the boxes are unavailable while it says 0",
                ApplyMqttBridgeState},
     SettingRow{"machine-name", SettingKind::kValue, false, "NAME",
-               "this machine's name on the broker, in the default topic prefix "
-               "(default the system's host name)",
+               "this machine's name in the default topic prefix (default the host name)",
                ApplyMachineName},
     SettingRow{"no-http", SettingKind::kFlag, false, "", "no HTTP face: serve on MQTT only (needs --mqtt)",
                ApplyNoHttp},
