@@ -64,6 +64,11 @@ void AuthThrottle::Stop() {
   stopped_ = true;
 }
 
+void AuthThrottle::Resume() {
+  std::lock_guard lock(mutex_);
+  stopped_ = false;
+}
+
 void AuthThrottle::MakeRoom() {
   if (peers_.size() < rules_.maxPeers) return;
   auto stalest = peers_.begin();

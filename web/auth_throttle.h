@@ -48,8 +48,9 @@ class AuthThrottle {
   // Sleeps on the clock until `dueMs`, or less when the throttle stops.
   void WaitUntil(std::uint64_t dueMs);
   void Answered();
-  // Ends every hold at once (the service stops).
+  // Ends every hold at once (the face stops), until Resume (it starts again).
   void Stop();
+  void Resume();
 
  private:
   struct Peer {

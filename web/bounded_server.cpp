@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "web/request_notes.h"
 
@@ -248,47 +249,60 @@ void StopLoop(std::unique_ptr<ConnectionLoop>& loop, std::atomic<socket_t>& boun
   loop->Stop();
 }
 
-class PlainListener final : public httplib::Server, public BoundedListener {
+// What a plain and a TLS listener share: the library's server, served by
+// the loop. A listener that derives from it stops the loop in its own
+// destructor, before the workers could call into a part already gone.
+template <typename Library>
+class LoopListener : public Library, public BoundedListener {
  public:
-  explicit PlainListener(const ServingRules& rules) : rules_(rules) {}
-  ~PlainListener() override { StopServing(); }
+  template <typename... Arguments>
+  explicit LoopListener(const ServingRules& rules, Arguments&&... arguments)
+      : Library(std::forward<Arguments>(arguments)...), rules_(rules) {}
 
   httplib::Server& Http() override { return *this; }
   std::string StartServing(ConnectionLimits& limits) override {
-    return StartLoop(loop_, svr_sock_, limits, rules_.loop, [this](const Connection& connection) { Serve(connection); });
+    return StartLoop(loop_, this->svr_sock_, limits, rules_.loop,
+                     [this](const Connection& connection) { Serve(connection); });
   }
-  void StopServing() override { StopLoop(loop_, svr_sock_); }
+  void StopServing() override { StopLoop(loop_, this->svr_sock_); }
+
+ protected:
+  virtual void Serve(const Connection& connection) = 0;
+  StreamTimes Times() const {
+    return {Milliseconds(this->read_timeout_sec_, this->read_timeout_usec_),
+            Milliseconds(this->write_timeout_sec_, this->write_timeout_usec_)};
+  }
+  int KeepAliveMs() const { return static_cast<int>(this->keep_alive_timeout_sec_ * 1000); }
+
+  ServingRules rules_;
 
  private:
-  void Serve(const Connection& connection) {
-    BudgetStream stream(connection, nullptr,
-                        {Milliseconds(read_timeout_sec_, read_timeout_usec_),
-                         Milliseconds(write_timeout_sec_, write_timeout_usec_)},
-                        rules_);
-    ServeRequests(stream, connection, static_cast<int>(keep_alive_timeout_sec_ * 1000), keep_alive_max_count_,
+  std::unique_ptr<ConnectionLoop> loop_;
+};
+
+class PlainListener final : public LoopListener<httplib::Server> {
+ public:
+  explicit PlainListener(const ServingRules& rules) : LoopListener(rules) {}
+  ~PlainListener() override { StopServing(); }
+
+ private:
+  void Serve(const Connection& connection) override {
+    BudgetStream stream(connection, nullptr, Times(), rules_);
+    ServeRequests(stream, connection, KeepAliveMs(), keep_alive_max_count_,
                   [this](httplib::Stream& s, bool last, bool& closed) {
                     return process_request(s, last, closed, nullptr);
                   });
     EndConnection(connection.sock);
   }
-
-  ServingRules rules_;
-  std::unique_ptr<ConnectionLoop> loop_;
 };
 
-class TlsListener final : public httplib::SSLServer, public BoundedListener {
+class TlsListener final : public LoopListener<httplib::SSLServer> {
  public:
   TlsListener(const std::string& certFile, const std::string& keyFile, const ServingRules& rules)
-      : httplib::SSLServer(certFile.c_str(), keyFile.c_str()), rules_(rules) {
+      : LoopListener(rules, certFile.c_str(), keyFile.c_str()) {
     rules_.loop.plainRefusal = false;
   }
   ~TlsListener() override { StopServing(); }
-
-  httplib::Server& Http() override { return *this; }
-  std::string StartServing(ConnectionLimits& limits) override {
-    return StartLoop(loop_, svr_sock_, limits, rules_.loop, [this](const Connection& connection) { Serve(connection); });
-  }
-  void StopServing() override { StopLoop(loop_, svr_sock_); }
 
  private:
   // The handshake as one wait: a peer that drips it is ended when the
@@ -304,14 +318,13 @@ class TlsListener final : public httplib::SSLServer, public BoundedListener {
     }
   }
 
-  void Serve(const Connection& connection) {
-    const StreamTimes times{Milliseconds(read_timeout_sec_, read_timeout_usec_),
-                            Milliseconds(write_timeout_sec_, write_timeout_usec_)};
+  void Serve(const Connection& connection) override {
+    const StreamTimes times = Times();
     SSL* ssl = SSL_new(ssl_context());
     if (ssl && SSL_set_fd(ssl, connection.sock) == 1 && Handshake(ssl, connection, times.readMs)) {
       BudgetStream stream(connection, ssl, times, rules_);
       const std::function<void(httplib::Request&)> setup = [ssl](httplib::Request& req) { req.ssl = ssl; };
-      ServeRequests(stream, connection, static_cast<int>(keep_alive_timeout_sec_ * 1000), keep_alive_max_count_,
+      ServeRequests(stream, connection, KeepAliveMs(), keep_alive_max_count_,
                     [this, &setup](httplib::Stream& s, bool last, bool& closed) {
                       return process_request(s, last, closed, setup);
                     });
@@ -320,9 +333,6 @@ class TlsListener final : public httplib::SSLServer, public BoundedListener {
     SSL_free(ssl);
     EndConnection(connection.sock);
   }
-
-  ServingRules rules_;
-  std::unique_ptr<ConnectionLoop> loop_;
 };
 
 }  // namespace

@@ -447,6 +447,7 @@ void HttpFace::Impl::Stop() {
   hub_.Stop();
   for (auto& server : servers_) server->StopServing();
   servers_.clear();
+  throttle_.Resume();  // no answer is held any more: every worker has ended
   for (const std::string& line : tally_.Flush()) log_.Write(line);
 }
 

@@ -222,13 +222,17 @@ TEST(AuthThrottle, WhileTooManyAnswersAreHeldNoTokenIsLookedAt) {
   EXPECT_TRUE(throttle.Admits());
 }
 
-TEST(AuthThrottle, AStopEndsEveryHoldAtOnce) {
+TEST(AuthThrottle, AStopEndsEveryHoldAtOnceUntilResumed) {
   VirtualClock clock;
   AuthThrottle throttle(clock);
   const std::uint64_t due = throttle.ScheduleWrongAnswer("a");
   throttle.Stop();
   throttle.WaitUntil(due + 100000);
   EXPECT_EQ(clock.NowMs(), 0u);
+  throttle.Answered();
+  throttle.Resume();  // the face starts again: holds wait again
+  throttle.WaitUntil(due);
+  EXPECT_EQ(clock.NowMs(), due);
 }
 
 TEST(AuthThrottle, KeepsItsTableBounded) {
