@@ -27,6 +27,10 @@ std::int64_t SystemNowMs() {
 // (a tenth of that on a busy machine), short beside the reading's purpose.
 constexpr long kGiveWayUs = 1000;
 
+// How long Start waits for the first scan: real boxes take tens of ms each;
+// a library that hangs is the watchdog's to find, not the start's.
+constexpr int kFirstScanWaitMs = 5000;
+
 }  // namespace
 
 BoxService::BoxService(SimpleIo& io, DeviceChangeSource* changes, DeviceIdentitySource* identity,
@@ -51,7 +55,9 @@ bool BoxService::Start(std::string* why) {
     if (why != nullptr) *why = std::string("eventfd: ") + std::strerror(errno);
     return false;
   }
+  std::future<void> listed = firstScanListed_.get_future();
   thread_ = std::thread([this] { Run(); });
+  listed.wait_for(std::chrono::milliseconds(kFirstScanWaitMs));
   return true;
 }
 
@@ -150,6 +156,7 @@ void BoxService::Run() {
                    [this](const BoxEvent& event) { heldEvents_.push_back(event); });
   worker.Start();
   PublishAndDeliver(worker);
+  firstScanListed_.set_value();
   for (;;) {
     std::deque<Task> tasks;
     bool stopping = false;

@@ -40,8 +40,11 @@ class BoxService final : public BoxControl {
              Clock& clock, BoxServiceOptions options);
   ~BoxService() override;
 
-  // Starts the device thread, which makes the first scan. Returns false,
-  // with the reason, when the thread's wake-up cannot be made.
+  // Starts the device thread and waits until its first scan is listed (at
+  // most 5 s), so that a face started next never answers
+  // from an empty list the boxes are only missing from for a moment.
+  // Returns false, with the reason, when the thread's wake-up cannot be
+  // made.
   bool Start(std::string* why);
   // Refuses new requests, waits out resets under way (so no box stays off),
   // and ends the device thread.
@@ -83,6 +86,7 @@ class BoxService final : public BoxControl {
   TimedLibrary library_;  // io_ and identity_ as the device thread calls them
   int wakeFd_ = -1;
   std::thread thread_;
+  std::promise<void> firstScanListed_;
 
   std::mutex queueMutex_;
   std::deque<Task> queue_;

@@ -342,6 +342,24 @@ class StartAndStop(DaemonTest):
         self.assertGreaterEqual(after.count("WATCHDOG=1"), 2, after)
         self.assertEqual(daemon.end(), 0)
 
+    def test_it_serves_only_once_its_first_scan_is_listed(self):
+        stalling = os.environ.get("KELVO_STALLING_LIBRARY", "")
+        if not os.path.exists(stalling):
+            self.skipTest("the stalling library is not built (KELVO_STALLING_LIBRARY)")
+        folder = os.path.join(self.dir, "stalling")
+        os.mkdir(folder)
+        shutil.copy(DAEMON, folder)
+        shutil.copy(stalling, os.path.join(folder, "libSimpleIO-UM.so"))
+        stall = os.path.join(self.dir, "stall")
+        with open(stall, "w"):
+            pass
+        # The first scan takes 0.5 s; no request may find the list empty meanwhile.
+        ends = threading.Timer(0.5, os.remove, args=(stall,))
+        ends.start()
+        self.closers.append(ends.join)
+        self.start(env=dict(self.env, KELVO_STALL_FILE=stall), program=os.path.join(folder, "kelvousbd"))
+        self.assertEqual(len(self.listed()), 1)
+
     def test_service_manager_hears_ready_watchdog_and_stopping(self):
         path = os.path.join(self.dir, "notify")
         sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
