@@ -12,6 +12,16 @@ set(linux_dir ${CMAKE_CURRENT_SOURCE_DIR}/linux)
 set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/linux)
 file(MAKE_DIRECTORY ${generated_dir})
 
+include(GNUInstallDirs)
+# A settings file, into the configuration folder of the prefix installed to
+# (see install_config_file.cmake): /etc for the Debian package.
+function(kelvo_install_config_file file component)
+  install(CODE "set(KELVO_CONFIG_FILE \"${file}\")
+set(KELVO_SYSCONFDIR \"${CMAKE_INSTALL_SYSCONFDIR}\")
+include(\"${linux_dir}/install_config_file.cmake\")"
+          COMPONENT ${component} ${ARGN})
+endfunction()
+
 # <prefix>/bin/NAME, a relative link to FILE in FOLDER (both below the prefix).
 function(kelvo_install_command_link name folder file component)
   set(link ${generated_dir}/links/${component}/${name})
@@ -116,7 +126,7 @@ if(TARGET kelvousbd)
   install(FILES ${service_dir}/kelvousbd.service DESTINATION lib/systemd/system COMPONENT program)
   install(FILES ${service_dir}/kelvousbd.sysusers DESTINATION lib/sysusers.d RENAME kelvousbd.conf
           COMPONENT program)
-  install(FILES ${service_dir}/kelvousbd.conf DESTINATION /etc COMPONENT program)
+  kelvo_install_config_file(${service_dir}/kelvousbd.conf program)
   kelvo_install_man_page(kelvousbd.8 program)
 endif()
 
@@ -169,7 +179,7 @@ if(TARGET kelvousbd)
           COMPONENT simulator ${sim_only})
   install(FILES ${service_dir}/kelvousbd.sysusers DESTINATION lib/sysusers.d RENAME kelvousbd-sim.conf
           COMPONENT simulator ${sim_only})
-  install(FILES ${service_dir}/kelvousbd-sim.conf DESTINATION /etc COMPONENT simulator ${sim_only})
+  kelvo_install_config_file(${service_dir}/kelvousbd-sim.conf simulator ${sim_only})
 endif()
 kelvo_install_command_link(kelvousb-c-sim ${KELVO_SIM_PROGRAM_DIR} kelvousb-c simulator ${sim_only})
 kelvo_install_command_link(simpleio-sim ${KELVO_SIM_PROGRAM_DIR} simpleio-sim simulator ${sim_only})
