@@ -28,9 +28,14 @@ std::string ListeningText(const web::HttpSettings& http, int port) {
   return text;
 }
 
-service::BoxServiceOptions DeviceThreadOptions(const StartSettings& start, ServiceManager& manager) {
+service::BoxServiceOptions DeviceThreadOptions(const StartSettings& start, ServiceManager& manager,
+                                               service::ActionLog& log) {
   service::BoxServiceOptions options;
   options.pollMs = start.settings.pollMs;
+  options.enumerationFailing = [&log](bool failing) {
+    log.Write(failing ? "boxes: the access library cannot enumerate the boxes; the list is kept as it was"
+                      : "boxes: the access library enumerates the boxes again");
+  };
   if (const std::uint32_t intervalMs = manager.AliveIntervalMs(); intervalMs > 0) {
     options.heartbeat = [&manager] { manager.Alive(); };
     options.heartbeatMs = intervalMs;
@@ -44,7 +49,7 @@ int Serve(const StartSettings& start, ServeParts parts) {
   service::ActionLog& log = parts.log;
   BoxEventLog eventLog(log);
   service::BoxService boxes(parts.io, DeviceChangesOf(parts.io), DeviceIdentityOf(parts.io), parts.clock,
-                            DeviceThreadOptions(start, parts.manager));
+                            DeviceThreadOptions(start, parts.manager, log));
   boxes.AddListener(&eventLog);
   if (std::string why; !boxes.Start(&why)) {
     log.Write("cannot start the device thread: " + why);

@@ -154,6 +154,7 @@ void BoxService::GiveWayToTheAnswers() {
 void BoxService::Run() {
   BoxWorker worker(library_, library_.Identity(), clock_, options_.wallNowMs, options_.pollMs,
                    [this](const BoxEvent& event) { heldEvents_.push_back(event); });
+  if (options_.enumerationFailing) worker.OnEnumerationFailing(options_.enumerationFailing);
   worker.Start();
   PublishAndDeliver(worker);
   firstScanListed_.set_value();

@@ -31,6 +31,9 @@ struct BoxServiceOptions {
   std::uint32_t heartbeatMs = 1000;
   std::function<std::int64_t()> wallNowMs;  // Unix time in ms; the system's when empty
   SteadyNanoseconds steadyNowNs;            // times the library calls; the system's steady clock when empty
+  // Called from the device thread when the library starts failing to
+  // enumerate (true; the list is kept) and when it enumerates again (false).
+  std::function<void(bool failing)> enumerationFailing;
 };
 
 class BoxService final : public BoxControl {

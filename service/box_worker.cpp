@@ -56,6 +56,7 @@ void BoxWorker::Announce(const std::vector<BoxEvent>& events) {
 // when the library says so, not when it could not look.
 void BoxWorker::Scan(DeviceIndex rewrittenIndex) {
   const std::optional<std::vector<ScannedBox>> scanned = ScanBoxes(io_, identity_);
+  NoteEnumeration(!scanned);
   if (scanned) Announce(registry_.ApplyScan(*scanned, rewrittenIndex));
   pollsSinceScan_ = scanned ? 0 : pollsSinceScan_;
   nextPollMs_ = clock_.NowMs() + pollMs_;
@@ -66,6 +67,7 @@ void BoxWorker::Scan(DeviceIndex rewrittenIndex) {
 // since the last scan) or when the alias records are due again.
 void BoxWorker::Poll() {
   const std::int32_t count = EnumerateBoxes(io_);
+  NoteEnumeration(count < 0);
   if (count < 0) {  // the library could not look: try again at the next poll
     nextPollMs_ = clock_.NowMs() + pollMs_;
     return;
@@ -97,6 +99,12 @@ void BoxWorker::Poll() {
 }
 
 void BoxWorker::PollSoon() { nextPollMs_ = clock_.NowMs(); }
+
+void BoxWorker::NoteEnumeration(bool failed) {
+  if (failed == enumerationFailing_) return;
+  enumerationFailing_ = failed;
+  if (tellFailing_) tellFailing_(failed);
+}
 
 // Selects the box and checks that it is still the one the list names: the
 // same identity where the library tells one, and the same alias record

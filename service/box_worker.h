@@ -53,6 +53,10 @@ class BoxWorker {
   // such a switch is seen at once rather than at the next poll.
   void StateMayHaveChanged();
 
+  // Called with true when an enumeration fails after one that did not (the
+  // list is kept), and with false when one succeeds again.
+  void OnEnumerationFailing(std::function<void(bool failing)> tell) { tellFailing_ = std::move(tell); }
+
   // Runs what is due at the clock's now: a poll, the end of a reset.
   void RunDue();
   // When RunDue has work next, on the clock's time line.
@@ -80,6 +84,7 @@ class BoxWorker {
   std::vector<ResetDone> CancelResetOf(const BoxStatus& box);
   void Announce(const std::vector<BoxEvent>& events);
   void PollSoon();
+  void NoteEnumeration(bool failed);
   BoxRef StableRef(const BoxStatus& box) const;
   const BoxStatus* Current(const BoxStatus& box) const;
 
@@ -92,6 +97,8 @@ class BoxWorker {
   std::uint64_t nextPollMs_ = 0;
   int pollsSinceScan_ = 0;
   std::vector<PendingReset> resets_;
+  bool enumerationFailing_ = false;
+  std::function<void(bool)> tellFailing_;
 };
 
 }  // namespace kelvo::service

@@ -844,6 +844,24 @@ class Crowds(DaemonTest):
         self.assertEqual([line for line in daemon.log() if line.endswith(": removed")], [])
         self.assertEqual(len(self.listed()), 2)
 
+    def test_a_bus_the_library_cannot_read_is_a_failure_not_boxes_gone(self):
+        self.bus.sim("add", "Lager")
+        self.bus.sim("add", "Keller")
+        daemon = self.start()
+        self.wait_until(lambda: len(self.listed()) == 2, what="both boxes listed")
+        bus = self.env["SIMPLEIO_SIM_BUS"]
+        with open(bus, "rb") as f:
+            good = f.read()
+        with open(bus, "wb") as f:
+            f.write(b"not a bus file\n")
+        daemon.wait_for_line(r"^boxes: the access library cannot enumerate", timeout=5)
+        self.assertEqual(len(self.listed()), 2)
+        with open(bus, "wb") as f:
+            f.write(good)
+        daemon.wait_for_line(r"^boxes: the access library enumerates the boxes again", timeout=5)
+        events = [line for line in daemon.log() if ": removed" in line or ": arrived" in line]
+        self.assertEqual(len(events), 2, events)  # the two arrivals at the start
+
     def test_a_dripped_tls_handshake_leaves_room_for_another_address(self):
         cert, key = self.make_certificate()
         self.bus.sim("add", "Lager")

@@ -218,8 +218,10 @@ TEST(BoxWorker, AGoneBoxIsDisconnectedUntilTheNextScanDropsIt) {
   EXPECT_EQ(f.EventKinds(), (std::vector<BoxEventKind>{BoxEventKind::kRemoved, BoxEventKind::kDropped}));
 }
 
-TEST(BoxWorker, AnEnumerationThatFailsKeepsTheListAndTellsNoBoxGone) {
+TEST(BoxWorker, AnEnumerationThatFailsKeepsTheListAndIsToldAsAFailure) {
   WorkerFixture f;
+  std::vector<bool> told;
+  f.worker.OnEnumerationFailing([&told](bool failing) { told.push_back(failing); });
   f.boxes.boxes = {f.Box(u"a"), f.Box(u"b")};
   f.worker.Start();
   f.events.clear();
@@ -234,6 +236,7 @@ TEST(BoxWorker, AnEnumerationThatFailsKeepsTheListAndTellsNoBoxGone) {
   ASSERT_EQ(f.worker.Boxes().size(), 2u);
   EXPECT_TRUE(f.worker.Boxes()[0].connected && f.worker.Boxes()[1].connected);
   EXPECT_EQ(f.EventKinds(), std::vector<BoxEventKind>{}) << "neither removed nor arrived again";
+  EXPECT_EQ(told, (std::vector<bool>{true, false})) << "the failure told once, and its end";
 }
 
 TEST(BoxWorker, ResetIsOffThenOnAfter5000msHeldByTheService) {
