@@ -24,6 +24,7 @@ const fs::path kGadgets = "/sys/kernel/config/usb_gadget";
 const fs::path kControllers = "/sys/class/udc";
 constexpr const char* kControllerPrefix = "dummy_udc.";
 constexpr const char* kHostPrefix = "dummy_hcd.";
+constexpr const char* kGadgetPrefix = "kelvo-";
 constexpr auto kGoneWait = std::chrono::seconds(5);
 constexpr auto kGonePoll = std::chrono::milliseconds(5);
 constexpr std::size_t kReadMax = 64;
@@ -51,6 +52,31 @@ std::string Hex4(std::uint32_t value) {
   return text;
 }
 
+// Takes a gadget apart in the reverse order of its making: unbound, the
+// functions out of the configuration, then every folder.
+void RemoveGadget(const fs::path& gadget) {
+  WriteFile(gadget / "UDC", "\n");
+  std::error_code error;
+  fs::remove(gadget / "configs" / "c.1" / "hid.usb0", error);
+  fs::remove(gadget / "configs" / "c.1" / "acm.usb0", error);
+  for (const char* part : {"configs/c.1", "functions/hid.usb0", "functions/acm.usb0", "strings/0x409", ""}) {
+    rmdir((gadget / part).c_str());
+  }
+}
+
+// A chip program that was killed leaves its gadgets bound: the first chip
+// of the next one takes them apart, so that their controllers and HID
+// device numbers are free again.
+void RemoveLeftoverGadgets() {
+  static bool removed = false;
+  if (removed) return;
+  removed = true;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(kGadgets, error)) {
+    if (entry.path().filename().string().rfind(kGadgetPrefix, 0) == 0) RemoveGadget(entry.path());
+  }
+}
+
 std::string FreeController() {
   std::error_code error;
   std::set<std::string> names;
@@ -75,9 +101,10 @@ GadgetChip::~GadgetChip() {
 
 std::string GadgetChip::Build() {
   if (!folder_.empty()) return {};
+  RemoveLeftoverGadgets();
   controller_ = FreeController();
   if (controller_.empty()) return "error no free dummy_udc controller for " + Identity().name;
-  const fs::path gadget = kGadgets / ("kelvo-" + Identity().name);
+  const fs::path gadget = kGadgets / (kGadgetPrefix + Identity().name);
   std::error_code error;
   fs::create_directory(gadget, error);
   if (error) return "error cannot make the gadget " + gadget.string() + ": " + error.message();
@@ -115,14 +142,7 @@ std::string GadgetChip::Build() {
 
 void GadgetChip::Remove() {
   if (folder_.empty()) return;
-  const fs::path gadget = folder_;
-  std::error_code error;
-  // configfs is taken apart in the reverse order of its making.
-  fs::remove(gadget / "configs" / "c.1" / "hid.usb0", error);
-  fs::remove(gadget / "configs" / "c.1" / "acm.usb0", error);
-  for (const char* part : {"configs/c.1", "functions/hid.usb0", "functions/acm.usb0", "strings/0x409", ""}) {
-    rmdir((gadget / part).c_str());
-  }
+  RemoveGadget(folder_);
   TakenControllers().erase(controller_);
   folder_.clear();
 }

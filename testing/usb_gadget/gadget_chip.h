@@ -7,7 +7,8 @@
 // device with a ttyACM sibling and a hidraw node through usbhid; the chip
 // takes the reports on the gadget's /dev/hidgN. Plugging binds the gadget,
 // unplugging unbinds it; the chip keeps its controller, so a replugged
-// chip comes back at the same port path.
+// chip comes back at the same port path. One chip program at a time: its
+// first chip takes apart the gadgets that a killed one left behind.
 #include <cstdint>
 #include <string>
 #include <vector>

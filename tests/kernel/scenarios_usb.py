@@ -77,6 +77,27 @@ def listing_shows_the_usb_port_interface_and_serial_port(ctx):
     ctx.end_chips()
 
 
+@on_kinds("gadget")
+def a_killed_chip_program_leaves_nothing_behind(ctx):
+    """The gadgets of a chip program that was killed stay bound; the next
+    program takes them apart before it plugs its own, so a scenario after a
+    hung one still has every controller and HID device number."""
+    chips = ctx.new_chips()
+    old_nodes = [chips.plug(f"K{i}") for i in range(USB_CHIPS_AT_MOST)]
+    chips.process.kill()
+    chips.process.wait()
+    ctx.chips = None
+    settle()
+    check(all(os.path.exists(node) for node in old_nodes), "the killed program's chips went away by themselves")
+    chips = ctx.new_chips()
+    nodes = [chips.plug(f"N{i}", alias=f"Neu{i}") for i in range(USB_CHIPS_AT_MOST)]
+    settle()
+    code, out, err = run([ctx.simpleio_hid, "list"])
+    listed = [line.split()[1] for line in out.splitlines()]
+    check(code == 0 and sorted(listed) == sorted(nodes), f"after a killed program: {nodes} plugged, listed {out!r} {err}")
+    ctx.end_chips()
+
+
 def received(chips, names):
     """Every command the chips received, in the order of their arrival."""
     return sorted((at, name, data) for name in names for at, data in chips.commands(name))
@@ -147,6 +168,7 @@ def benchmark_lookup_against_the_transport_floor(ctx):
 
 
 SCENARIOS = [
+    a_killed_chip_program_leaves_nothing_behind,
     identity_is_the_usb_serial_else_the_port_path,
     listing_shows_the_usb_port_interface_and_serial_port,
     benchmark_lookup_against_the_transport_floor,
