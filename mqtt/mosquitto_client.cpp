@@ -123,7 +123,7 @@ void MosquittoClient::Run() {
     const bool wasAccepted = acceptedSinceFailure_.exchange(false);
     connected_ = false;
     if (wasAccepted) {
-      backoff.Connected();
+      backoff.Lost();
       Renew();
       fresh = true;
     }

@@ -3,7 +3,8 @@
 // with Home Assistant's discovery, and commands from the broker. Nothing runs
 // without a broker configured; a broker that is down, or goes away, never
 // stops the service: the face keeps trying (a random wait under a ceiling
-// of 1 s, doubling to 60 s) and publishes everything again once it is back.
+// of 1 s, doubling to 60 s; the first after a lost connection under 13 s)
+// and publishes everything again once it is back.
 #include <condition_variable>
 #include <deque>
 #include <functional>

@@ -50,6 +50,8 @@ BRIDGE_STATE_TOPIC = "kelvousb/bridge/edge/state"
 QUEUED_PER_CLIENT = 20000
 # What a host logs for each connection attempt: refused, failed or accepted.
 ATTEMPT = re.compile(r"(cannot connect to|connected to) the broker")
+# What a host logs when a connection that was up is lost: the wait it drew.
+LOSS = re.compile(r"lost the broker \(.*\); trying again in ([0-9]+\.[0-9]+) s")
 
 
 def host_name(index):
@@ -270,6 +272,18 @@ class Fleet:
         with self._lock:
             return sorted(stamp for host in self.hosts for stamp, line in host.lines
                           if stamp >= since and ATTEMPT.search(line))
+
+    def waits_after_loss_since(self, since):
+        """Each host's first wait (s) after a lost connection after `since`,
+        as it logged it; hosts that lost none are left out."""
+        waits = []
+        with self._lock:
+            for host in self.hosts:
+                found = [LOSS.search(line) for stamp, line in host.lines if stamp >= since]
+                found = [match for match in found if match]
+                if found:
+                    waits.append(float(found[0].group(1)))
+        return sorted(waits)
 
     def ended(self):
         """The hosts that ended, with their exit codes."""

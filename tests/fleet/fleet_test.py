@@ -8,7 +8,8 @@ It checks, through the bridge: every host online with every discovery config
 retained, unique ids and topics that no two hosts share, a command from the
 central side switching a box, a host's last will; and when the edge broker
 goes away and comes back: the bridge's own notification, the hosts back
-online, their connection attempts spread in time rather than in lockstep.
+online, their connection attempts spread in time rather than in lockstep,
+the first wait after the loss drawn over 13 s.
 
 Every broker and host runs in a process group of its own and is ended in
 tearDown; every wait is bounded. Environment: KELVO_BIN_DIR, the build's bin
@@ -150,6 +151,16 @@ class FleetAtABridgedSite(unittest.TestCase):
         # drawn at random); drawn, no tenth of a second holds 40 % of them.
         self.assertLess(busiest_share(attempts, 0.1), 0.4,
                         "attempts at %r" % [round(stamp - stopped, 2) for stamp in attempts])
+        # The first wait after the loss is drawn uniformly over 0..13 s: for
+        # 19 hosts, 8 or more under 1 s has a chance of 4 in 100 000 (the
+        # binomial tail of 19 draws at 1/13), and the longest under 6.5 s one
+        # of 2 in 1 000 000 (1/2 to the 19th). A 1 s ceiling put all 19
+        # under 1 s.
+        waits = self.fleet.waits_after_loss_since(stopped)
+        self.assertEqual(len(waits), HOSTS - 1, waits)
+        self.assertLessEqual(waits[-1], 13.0, waits)
+        self.assertLess(len([wait for wait in waits if wait < 1.0]), 8, waits)
+        self.assertGreater(waits[-1], 6.5, waits)
 
 
 if __name__ == "__main__":

@@ -267,7 +267,8 @@ TEST(MqttOnBroker, ABrokerRestartedMidRunGetsEverythingAgainAndCommandsWorkAgain
   ASSERT_TRUE(Eventually([&] { return f.log.CountContaining("lost the broker") >= 1; }));
   ASSERT_EQ(f.broker.Start(), "");
   auto live = f.Subscriber();
-  ASSERT_TRUE(live->WaitForPayload(Topic("SIM-2", "state"), "OFF", 15s)) << "republished after the reconnect";
+  // The first wait after a lost connection is drawn over up to 13 s.
+  ASSERT_TRUE(live->WaitForPayload(Topic("SIM-2", "state"), "OFF", 20s)) << "republished after the reconnect";
   auto late = f.Subscriber();
   const auto state = late->WaitFor(Topic("SIM-2", "state"), Retained);
   ASSERT_TRUE(state) << "retained on the new broker";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -288,27 +289,60 @@ class FixedRandom final : public RandomSource {
 TEST(ReconnectBackoff, EachWaitIsItsShareOfACeilingThatDoublesFromOneSecondToAMinute) {
   const struct {
     std::uint64_t random;
-    std::vector<std::uint32_t> waits;  // nine failures, then two after a connection
+    // Nine failures before any connection; then a loss, and the two failures after it.
+    std::vector<std::uint32_t> waits;
   } cases[] = {
       // The largest number waits the whole ceiling.
-      {~std::uint64_t{0}, {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 1000, 2000}},
-      {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {~std::uint64_t{0}, {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 13000, 1000, 2000}},
+      {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       // The middle waits half the ceiling.
-      {std::uint64_t{1} << 63, {500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000, 500, 1000}},
-      {std::uint64_t{1} << 62, {250, 500, 1000, 2000, 4000, 8000, 15000, 15000, 15000, 250, 500}},
+      {std::uint64_t{1} << 63, {500, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000, 6500, 500, 1000}},
+      {std::uint64_t{1} << 62, {250, 500, 1000, 2000, 4000, 8000, 15000, 15000, 15000, 3250, 250, 500}},
   };
   for (const auto& c : cases) {
     FixedRandom random(c.random);
     ReconnectBackoff backoff(random);
+    EXPECT_EQ(backoff.Ceiling(), 1000u);
     std::vector<std::uint32_t> waits;
     for (int i = 0; i < 9; ++i) waits.push_back(backoff.Next());
     EXPECT_EQ(backoff.Ceiling(), 60000u);
-    backoff.Connected();
+    backoff.Lost();
+    EXPECT_EQ(backoff.Ceiling(), 13000u);
+    waits.push_back(backoff.Next());
     EXPECT_EQ(backoff.Ceiling(), 1000u);
     waits.push_back(backoff.Next());
     waits.push_back(backoff.Next());
+    EXPECT_EQ(backoff.Ceiling(), 4000u);
     EXPECT_EQ(waits, c.waits) << c.random;
   }
+}
+
+TEST(ReconnectBackoff, TheFirstWaitsOfAFleetThatLostItsBrokerSpreadOverThirteenSeconds) {
+  // Two hundred services lose the broker in the same instant. A broker that
+  // is back at once meets their first attempts: the busiest second holds
+  // under 15 % of them, and the last comes within 13 s. (The seeds are fixed,
+  // so the counts are exact; about 12 % is the busiest second's share over
+  // many fleets.)
+  constexpr int kServices = 200;
+  std::vector<std::uint32_t> firstWaits;
+  for (int seed = 1; seed <= kServices; ++seed) {
+    SeededRandom random(static_cast<std::uint64_t>(seed));
+    ReconnectBackoff backoff(random);
+    backoff.Next();
+    backoff.Next();  // two failures while starting, then connected
+    backoff.Lost();
+    firstWaits.push_back(backoff.Next());
+  }
+  std::sort(firstWaits.begin(), firstWaits.end());
+  EXPECT_LE(firstWaits.back(), 13000u);
+  EXPECT_GE(firstWaits.back(), 12500u);  // the whole window is used
+  std::size_t busiest = 0;
+  for (std::size_t first = 0, last = 0; last < firstWaits.size(); ++last) {
+    while (firstWaits[last] - firstWaits[first] >= 1000) ++first;
+    busiest = std::max(busiest, last - first + 1);
+  }
+  EXPECT_LE(busiest, std::size_t{kServices * 15 / 100});
+  EXPECT_GE(busiest, std::size_t{kServices / 13});  // no spread wider than the window can give
 }
 
 TEST(ReconnectBackoff, ASeedGivesItsOwnWaitsAndAFleetSpreadsOverTheWholeCeiling) {
