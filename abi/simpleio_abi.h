@@ -74,12 +74,27 @@
 #define SIMPLEIO_DEVICE_ID_TOO_LONG (-2)
 #define SIMPLEIO_DEVICE_ID_MAX 255
 
+// The optional reply-time extension, exported by our libraries for real
+// boxes: how long each request waits for its reply, from the call on, for
+// every box, until it is set again. A program asks a box that stopped
+// answering with a short wait, so that the box does not hold up its other
+// boxes. A library without it (the vendor's, the simulated one) keeps its
+// own wait.
+//   SetReplyTimeout: milliseconds 1..SIMPLEIO_REPLY_TIMEOUT_DEFAULT_MS, the
+//     library's own wait being the most; 0 when set, SIMPLEIO_REPLY_TIMEOUT_REFUSED
+//     (and the wait unchanged) for any other value. Sends nothing to a box.
+#define SIMPLEIO_REPLY_TIMEOUT_FUNCTIONS(X) \
+  X(std::int32_t, SetReplyTimeout, (std::int32_t milliseconds), (milliseconds))
+#define SIMPLEIO_REPLY_TIMEOUT_DEFAULT_MS 1000
+#define SIMPLEIO_REPLY_TIMEOUT_REFUSED (-9)
+
 namespace kelvo::abi {
 #define SIMPLEIO_DECLARE_POINTER(Result, Name, Params, Args) \
   using Name##Fn = Result(SIMPLEIO_CALL*) Params;
 SIMPLEIO_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
 SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
 SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
+SIMPLEIO_REPLY_TIMEOUT_FUNCTIONS(SIMPLEIO_DECLARE_POINTER)
 #undef SIMPLEIO_DECLARE_POINTER
 }  // namespace kelvo::abi
 

@@ -48,8 +48,10 @@ service::BoxServiceOptions DeviceThreadOptions(const StartSettings& start, Servi
 int Serve(const StartSettings& start, ServeParts parts) {
   service::ActionLog& log = parts.log;
   BoxEventLog eventLog(log);
+  service::BoxServiceOptions deviceThread = DeviceThreadOptions(start, parts.manager, log);
+  deviceThread.replyTimeouts = ReplyTimeoutOf(parts.io);
   service::BoxService boxes(parts.io, DeviceChangesOf(parts.io), DeviceIdentityOf(parts.io), parts.clock,
-                            DeviceThreadOptions(start, parts.manager, log));
+                            std::move(deviceThread));
   boxes.AddListener(&eventLog);
   if (std::string why; !boxes.Start(&why)) {
     log.Write("cannot start the device thread: " + why);

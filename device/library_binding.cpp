@@ -12,11 +12,13 @@ struct Functions {
   SIMPLEIO_FUNCTIONS(SIMPLEIO_MEMBER)
   SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_MEMBER)
   SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(SIMPLEIO_MEMBER)
+  SIMPLEIO_REPLY_TIMEOUT_FUNCTIONS(SIMPLEIO_MEMBER)
 #undef SIMPLEIO_MEMBER
   bool AnnouncesDeviceChanges() const {
     return GetDeviceChangeHandle != nullptr && TakeDeviceChange != nullptr;
   }
   bool TellsDeviceIdentity() const { return GetSelectedDeviceId != nullptr; }
+  bool SetsReplyTimeout() const { return SetReplyTimeout != nullptr; }
 };
 
 class BoundDeviceChanges final : public DeviceChangeSource {
@@ -54,16 +56,28 @@ class BoundDeviceIdentity final : public DeviceIdentitySource {
   const Functions& f_;
 };
 
+class BoundReplyTimeout final : public ReplyTimeoutControl {
+ public:
+  explicit BoundReplyTimeout(const Functions& functions) : f_(functions) {}
+  bool SetReplyTimeoutMs(std::int32_t milliseconds) override { return f_.SetReplyTimeout(milliseconds) == 0; }
+  std::int32_t DefaultMs() const override { return SIMPLEIO_REPLY_TIMEOUT_DEFAULT_MS; }
+
+ private:
+  const Functions& f_;
+};
+
 class BoundSimpleIo final : public SimpleIo {
  public:
   BoundSimpleIo(std::unique_ptr<SharedLibrary> library, const Functions& functions)
       : library_(std::move(library)), f_(functions) {
     if (f_.AnnouncesDeviceChanges()) changes_.emplace(f_);
     if (f_.TellsDeviceIdentity()) identity_.emplace(f_);
+    if (f_.SetsReplyTimeout()) replyTimeout_.emplace(f_);
   }
 
   DeviceChangeSource* DeviceChanges() { return changes_ ? &*changes_ : nullptr; }
   DeviceIdentitySource* DeviceIdentity() { return identity_ ? &*identity_ : nullptr; }
+  ReplyTimeoutControl* ReplyTimeout() { return replyTimeout_ ? &*replyTimeout_ : nullptr; }
 
   std::int32_t InitMCP2200(std::int32_t vendorId, std::int32_t productId) override {
     return f_.InitMCP2200(vendorId, productId);
@@ -90,6 +104,7 @@ class BoundSimpleIo final : public SimpleIo {
   Functions f_;
   std::optional<BoundDeviceChanges> changes_;
   std::optional<BoundDeviceIdentity> identity_;
+  std::optional<BoundReplyTimeout> replyTimeout_;
 };
 
 // Function pointers of different types convert through the library's
@@ -115,6 +130,7 @@ LibraryLoadResult BindSimpleIo(std::unique_ptr<SharedLibrary> library, std::u16s
   functions.Name = AsFunction<abi::Name##Fn>(library->FindFunction(#Name));
   SIMPLEIO_DEVICE_CHANGE_FUNCTIONS(SIMPLEIO_BIND_OPTIONAL)
   SIMPLEIO_DEVICE_IDENTITY_FUNCTIONS(SIMPLEIO_BIND_OPTIONAL)
+  SIMPLEIO_REPLY_TIMEOUT_FUNCTIONS(SIMPLEIO_BIND_OPTIONAL)
 #undef SIMPLEIO_BIND_OPTIONAL
   return std::make_unique<BoundSimpleIo>(std::move(library), functions);
 }
@@ -127,6 +143,11 @@ DeviceChangeSource* DeviceChangesOf(SimpleIo& io) {
 DeviceIdentitySource* DeviceIdentityOf(SimpleIo& io) {
   auto* bound = dynamic_cast<BoundSimpleIo*>(&io);
   return bound != nullptr ? bound->DeviceIdentity() : nullptr;
+}
+
+ReplyTimeoutControl* ReplyTimeoutOf(SimpleIo& io) {
+  auto* bound = dynamic_cast<BoundSimpleIo*>(&io);
+  return bound != nullptr ? bound->ReplyTimeout() : nullptr;
 }
 
 }  // namespace kelvo

@@ -10,6 +10,7 @@
 #include "base/shared_library.h"
 #include "device/device_change_source.h"
 #include "device/device_identity_source.h"
+#include "device/reply_timeout_control.h"
 #include "device/simple_io.h"
 
 namespace kelvo {
@@ -38,5 +39,10 @@ DeviceChangeSource* DeviceChangesOf(SimpleIo& io);
 // when `io` is a library bound by BindSimpleIo that exports it; nullptr
 // otherwise (the vendor's library: the alias is a box's only name).
 DeviceIdentitySource* DeviceIdentityOf(SimpleIo& io);
+
+// The library's reply-time extension, when `io` is a library bound by
+// BindSimpleIo that exports it; nullptr otherwise (the library keeps its
+// own wait).
+ReplyTimeoutControl* ReplyTimeoutOf(SimpleIo& io);
 
 }  // namespace kelvo

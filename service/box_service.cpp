@@ -153,7 +153,7 @@ void BoxService::GiveWayToTheAnswers() {
 // The device thread. Everything that touches the library happens here.
 void BoxService::Run() {
   BoxWorker worker(library_, library_.Identity(), clock_, options_.wallNowMs, options_.pollMs,
-                   [this](const BoxEvent& event) { heldEvents_.push_back(event); });
+                   [this](const BoxEvent& event) { heldEvents_.push_back(event); }, options_.replyTimeouts);
   if (options_.enumerationFailing) worker.OnEnumerationFailing(options_.enumerationFailing);
   worker.Start();
   PublishAndDeliver(worker);

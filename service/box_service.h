@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "device/device_change_source.h"
 #include "device/device_identity_source.h"
+#include "device/reply_timeout_control.h"
 #include "device/simple_io.h"
 #include "service/box_control.h"
 #include "service/box_worker.h"
@@ -34,6 +35,9 @@ struct BoxServiceOptions {
   // Called from the device thread when the library starts failing to
   // enumerate (true; the list is kept) and when it enumerates again (false).
   std::function<void(bool failing)> enumerationFailing;
+  // The library's reply-time extension, for the boxes that stopped
+  // answering (service/failing_boxes.h); null when it has none.
+  ReplyTimeoutControl* replyTimeouts = nullptr;
 };
 
 class BoxService final : public BoxControl {

@@ -34,8 +34,10 @@ std::string RefusalDetail(const AliasProblem& problem) {
 }  // namespace
 
 BoxWorker::BoxWorker(SimpleIo& io, DeviceIdentitySource* identity, Clock& clock,
-                     std::function<std::int64_t()> wallNowMs, std::uint32_t pollMs, EventSink sink)
-    : io_(io),
+                     std::function<std::int64_t()> wallNowMs, std::uint32_t pollMs, EventSink sink,
+                     ReplyTimeoutControl* replyTimeouts)
+    : failing_(io, replyTimeouts, clock, pollMs),
+      io_(failing_),
       identity_(identity),
       clock_(clock),
       pollMs_(pollMs),
@@ -55,9 +57,18 @@ void BoxWorker::Announce(const std::vector<BoxEvent>& events) {
 // A scan whose enumeration failed keeps the list as it is: a box is gone
 // when the library says so, not when it could not look.
 void BoxWorker::Scan(DeviceIndex rewrittenIndex) {
+  failing_.ScanStarts();
   const std::optional<std::vector<ScannedBox>> scanned = ScanBoxes(io_, identity_);
   NoteEnumeration(!scanned);
-  if (scanned) Announce(registry_.ApplyScan(*scanned, rewrittenIndex));
+  if (scanned) {
+    const std::vector<BoxEvent> events = registry_.ApplyScan(*scanned, rewrittenIndex);
+    const auto renumbers = [](const BoxEvent& event) {
+      return event.kind == BoxEventKind::kArrived || event.kind == BoxEventKind::kRemoved ||
+             event.kind == BoxEventKind::kDropped;
+    };
+    if (std::any_of(events.begin(), events.end(), renumbers)) failing_.Renumbered();
+    Announce(events);
+  }
   pollsSinceScan_ = scanned ? 0 : pollsSinceScan_;
   nextPollMs_ = clock_.NowMs() + pollMs_;
 }
@@ -79,6 +90,7 @@ void BoxWorker::Poll() {
   }
   std::vector<BoxEvent> events;
   const bool walked = VisitBoxes(io_, count, [&](DeviceIndex i, bool selected) {
+    if (failing_.IsFailing(i)) return WalkStep::kNext;  // polled on its own (PollFailing)
     const BoxStatus* known = registry_.ConnectedAt(i);
     if (selected && identity_ != nullptr && known != nullptr &&
         identity_->SelectedDeviceId() != known->id) {
@@ -96,6 +108,19 @@ void BoxWorker::Poll() {
   }
   Announce(events);
   nextPollMs_ = clock_.NowMs() + pollMs_;
+}
+
+// The poll of one box that stopped answering: its pins, as Poll reads them.
+void BoxWorker::PollFailing(DeviceIndex index) {
+  const std::int32_t selected = io_.SelectDevice(index);
+  io_.IsConnected();
+  const BoxStatus* known = registry_.ConnectedAt(index);
+  if (selected != 0 || (identity_ != nullptr && known != nullptr && identity_->SelectedDeviceId() != known->id)) {
+    Scan();  // gone, or another box at its index
+    return;
+  }
+  Announce(registry_.ApplyReading(index, ReadSwitchPins(io_)));
+  failing_.Postpone(index);
 }
 
 void BoxWorker::PollSoon() { nextPollMs_ = clock_.NowMs(); }
@@ -293,11 +318,15 @@ void BoxWorker::RunDue() {
     }
   }
   for (PendingReset& reset : due) EndReset(std::move(reset));
-  if (clock_.NowMs() >= nextPollMs_) Poll();
+  if (clock_.NowMs() >= nextPollMs_) {
+    Poll();
+  } else if (const std::optional<DeviceIndex> failing = failing_.FirstDue()) {
+    PollFailing(*failing);
+  }
 }
 
 std::uint64_t BoxWorker::NextDueMs() const {
-  std::uint64_t next = nextPollMs_;
+  std::uint64_t next = std::min(nextPollMs_, failing_.NextDueMs().value_or(nextPollMs_));
   for (const PendingReset& reset : resets_) next = std::min(next, reset.dueMs);
   return next;
 }

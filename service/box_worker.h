@@ -4,17 +4,22 @@
 // device before they act, read the state back afterwards, and leave the
 // events of what changed with the sink. Time comes from the clock passed in,
 // so the waits (the poll interval, the reset's 5000 ms, the 200 ms after each
-// box switched on by "all on") run on a virtual clock in tests.
+// box switched on by "all on") run on a virtual clock in tests. A box that
+// stopped answering is polled apart from the others and seldom
+// (service/failing_boxes.h), one step at a time, so that the device thread
+// takes the queued requests between.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "base/clock.h"
 #include "device/device_identity_source.h"
+#include "device/reply_timeout_control.h"
 #include "device/simple_io.h"
 #include "device/switching.h"
 #include "service/box_control.h"
 #include "service/box_registry.h"
+#include "service/failing_boxes.h"
 
 namespace kelvo::service {
 
@@ -30,7 +35,8 @@ using ResetDone = std::function<void(const Outcome&)>;
 class BoxWorker {
  public:
   BoxWorker(SimpleIo& io, DeviceIdentitySource* identity, Clock& clock,
-            std::function<std::int64_t()> wallNowMs, std::uint32_t pollMs, EventSink sink);
+            std::function<std::int64_t()> wallNowMs, std::uint32_t pollMs, EventSink sink,
+            ReplyTimeoutControl* replyTimeouts = nullptr);
 
   // The first scan. Switches nothing.
   void Start();
@@ -57,7 +63,10 @@ class BoxWorker {
   // list is kept), and with false when one succeeds again.
   void OnEnumerationFailing(std::function<void(bool failing)> tell) { tellFailing_ = std::move(tell); }
 
-  // Runs what is due at the clock's now: a poll, the end of a reset.
+  // Runs what is due at the clock's now: the end of a reset, then either
+  // the poll of the boxes that answer or the poll of one box that does not,
+  // not both: the caller serves its queued requests before it runs what is
+  // due next.
   void RunDue();
   // When RunDue has work next, on the clock's time line.
   std::uint64_t NextDueMs() const;
@@ -79,6 +88,7 @@ class BoxWorker {
   Outcome ReadBack(const BoxStatus& box);
   void Scan(DeviceIndex rewrittenIndex = -1);
   void Poll();
+  void PollFailing(DeviceIndex index);
   void EndReset(PendingReset reset);
   // Takes the box's reset off the list and ends its resetting; returns its waiters.
   std::vector<ResetDone> CancelResetOf(const BoxStatus& box);
@@ -88,6 +98,7 @@ class BoxWorker {
   BoxRef StableRef(const BoxStatus& box) const;
   const BoxStatus* Current(const BoxStatus& box) const;
 
+  FailingBoxes failing_;  // every library call passes through it
   SimpleIo& io_;
   DeviceIdentitySource* identity_;
   Clock& clock_;

@@ -32,6 +32,7 @@ inline constexpr std::uint8_t kHidNotConfigured = 0;
 
 // How long a request waits for its reply. USB answers within a few frames;
 // a chip that needs longer is treated as not answering (and asked again once).
+// A program may ask for less (SetReplyTimeout), never for more.
 inline constexpr int kReplyTimeoutMs = 1000;
 
 // How long a call waits for another process to end its transaction with the

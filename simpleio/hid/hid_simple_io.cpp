@@ -82,6 +82,12 @@ std::string HidSimpleIo::SelectedDeviceId() const {
   return selected.port.empty() ? selected.path : std::string(kPortIdentityPrefix) + selected.port;
 }
 
+std::int32_t HidSimpleIo::SetReplyTimeout(std::int32_t milliseconds) {
+  if (milliseconds < 1 || milliseconds > kReplyTimeoutMs) return kHidArgumentOutOfRange;
+  replyTimeoutMs_ = milliseconds;
+  return kHidOk;
+}
+
 std::int32_t HidSimpleIo::ReadEEPROM(std::int32_t address) {
   if (!IsByte(address)) return kHidArgumentOutOfRange;
   const auto eepromAddress = static_cast<std::uint8_t>(address);
@@ -181,7 +187,7 @@ std::int32_t HidSimpleIo::Query(const Report& request, Report& reply) {
 std::int32_t HidSimpleIo::AwaitReplyTo(const Report& request, Report& reply) {
   bool sawForeign = false;
   for (int read = 0; read <= kMostForeignReplies; ++read) {
-    const ReadOutcome received = connection_->Read(reply, kReplyTimeoutMs);
+    const ReadOutcome received = connection_->Read(reply, replyTimeoutMs_);
     if (received == ReadOutcome::kGone) return Gone();
     if (received != ReadOutcome::kReport) return sawForeign ? kHidWrongReply : FailureOf(received);
     if (IsReplyTo(request, reply)) return kHidOk;

@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "device/simple_io.h"
+#include "simpleio/hid/hid_result_codes.h"
 #include "simpleio/hid/hid_transport.h"
 #include "simpleio/hid/mcp2200_protocol.h"
 
@@ -61,6 +62,11 @@ class HidSimpleIo final : public SimpleIo {
   // Sends nothing to the device.
   std::string SelectedDeviceId() const;
 
+  // The reply-time extension: how long each request waits for its reply
+  // from now on, 1..kReplyTimeoutMs; kHidOk, or kHidArgumentOutOfRange with
+  // the wait unchanged. Sends nothing to the device.
+  std::int32_t SetReplyTimeout(std::int32_t milliseconds);
+
   // The devices of the last InitMCP2200, in index order.
   const std::vector<HidDeviceInfo>& Devices() const { return devices_; }
   // All eight pin levels of the selected device (bit p = GP p) in one
@@ -103,6 +109,7 @@ class HidSimpleIo final : public SimpleIo {
   DeviceIndex selected_ = -1;
   bool gone_ = false;
   int holdDepth_ = 0;
+  int replyTimeoutMs_ = kReplyTimeoutMs;
 };
 
 }  // namespace kelvo::hid

@@ -236,3 +236,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+std::vector<std::int32_t> replyTimeoutsAsked;
+
+extern "C" std::int32_t SIMPLEIO_CALL TestSetReplyTimeout(std::int32_t milliseconds) {
+  replyTimeoutsAsked.push_back(milliseconds);
+  return milliseconds >= 1 && milliseconds <= SIMPLEIO_REPLY_TIMEOUT_DEFAULT_MS ? 0 : SIMPLEIO_REPLY_TIMEOUT_REFUSED;
+}
+
+// The reply-time extension is bound only where the library exports it, and
+// passes the library's answer on.
+TEST(LibraryBinding, SetsTheReplyTimeoutOnlyWhenTheLibraryExportsIt) {
+  auto without = BindSimpleIo(std::make_unique<MapLibrary>(CompleteLibrary()), u"lib");
+  EXPECT_EQ(ReplyTimeoutOf(*std::get<std::unique_ptr<SimpleIo>>(without)), nullptr);
+
+  auto functions = CompleteLibrary();
+  functions["SetReplyTimeout"] = reinterpret_cast<void*>(&TestSetReplyTimeout);
+  auto bound = BindSimpleIo(std::make_unique<MapLibrary>(functions), u"lib");
+  ReplyTimeoutControl* timeouts = ReplyTimeoutOf(*std::get<std::unique_ptr<SimpleIo>>(bound));
+  ASSERT_NE(timeouts, nullptr);
+  replyTimeoutsAsked.clear();
+  EXPECT_TRUE(timeouts->SetReplyTimeoutMs(100));
+  EXPECT_FALSE(timeouts->SetReplyTimeoutMs(0));
+  EXPECT_EQ(timeouts->DefaultMs(), 1000);
+  EXPECT_EQ(replyTimeoutsAsked, (std::vector<std::int32_t>{100, 0}));
+}
+
+}  // namespace
+}  // namespace kelvo

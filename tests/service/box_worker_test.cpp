@@ -151,18 +151,22 @@ TEST(BoxWorker, ThreeFailedReadingsInARowMakeTheStateUnknown) {
   f.boxes.boxes = {f.Box(u"a", kOnLatches)};
   f.worker.Start();
   f.boxes.boxes[0].forcedReads[3] = -1;
+  // A box whose reads fail is read less often than every poll: each step
+  // runs what is due until the box's pins were asked again.
+  const auto nextReading = [&f] {
+    const int before = f.CallsNamed("ReadPinValue");
+    while (f.CallsNamed("ReadPinValue") == before) {
+      f.clock.Advance(f.worker.NextDueMs() - f.clock.NowMs());
+      f.worker.RunDue();
+    }
+    return f.worker.Boxes()[0].state;
+  };
   std::vector<PowerState> states;
-  for (int poll = 0; poll < 4; ++poll) {
-    f.clock.Advance(kDefaultPollMs);
-    f.worker.RunDue();
-    states.push_back(f.worker.Boxes()[0].state);
-  }
+  for (int reading = 0; reading < 4; ++reading) states.push_back(nextReading());
   EXPECT_EQ(states, (std::vector<PowerState>{PowerState::kOn, PowerState::kOn, PowerState::kUnknown,
                                              PowerState::kUnknown}));
   f.boxes.boxes[0].forcedReads.clear();
-  f.clock.Advance(kDefaultPollMs);
-  f.worker.RunDue();
-  EXPECT_EQ(f.worker.Boxes()[0].state, PowerState::kOn);
+  EXPECT_EQ(nextReading(), PowerState::kOn);
 }
 
 TEST(BoxWorker, PollsEveryIntervalAndSeesOtherProgramsSwitches) {

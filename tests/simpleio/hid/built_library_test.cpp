@@ -51,5 +51,18 @@ TEST(BuiltHidLibrary, OffersTheIdentityExtension) {
   EXPECT_EQ(identity->SelectedDeviceId(), "");
 }
 
+// The reply-time extension is bound; it takes a wait up to its own and no
+// longer one.
+TEST(BuiltHidLibrary, OffersTheReplyTimeExtension) {
+  LibraryLoadResult loaded = LoadAccessLibraryFrom(KELVO_HID_LIBRARY_DIR);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SimpleIo>>(loaded));
+  ReplyTimeoutControl* timeouts = ReplyTimeoutOf(*std::get<std::unique_ptr<SimpleIo>>(loaded));
+  ASSERT_NE(timeouts, nullptr);
+  EXPECT_TRUE(timeouts->SetReplyTimeoutMs(50));
+  EXPECT_TRUE(timeouts->SetReplyTimeoutMs(timeouts->DefaultMs()));
+  EXPECT_FALSE(timeouts->SetReplyTimeoutMs(timeouts->DefaultMs() + 1));
+  EXPECT_FALSE(timeouts->SetReplyTimeoutMs(0));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -151,6 +151,21 @@ TEST_F(Eeprom, ReadIsOneTransaction) {
   EXPECT_EQ(Box(0).readTimeoutsMs, std::vector<int>{kReplyTimeoutMs});
 }
 
+// A shorter wait, once set, is every request's, on the next device too; a
+// wait outside 1..1000 ms is refused and the wait stays.
+TEST_F(Eeprom, ReadsWaitAsLongAsTheReplyTimeoutSet) {
+  const std::pair<std::int32_t, std::int32_t> table[] = {  // asked, result
+      {100, kHidOk}, {0, kHidArgumentOutOfRange}, {kReplyTimeoutMs + 1, kHidArgumentOutOfRange}};
+  for (const auto& [asked, result] : table) EXPECT_EQ(io.SetReplyTimeout(asked), result) << asked;
+  AddBox();
+  Select(0);
+  EXPECT_EQ(io.ReadEEPROM(230), 0x42);
+  Select(1);
+  io.ReadEEPROM(230);
+  EXPECT_EQ(Box(0).readTimeoutsMs, std::vector<int>{100});
+  EXPECT_EQ(Box(1).readTimeoutsMs, std::vector<int>{100});
+}
+
 TEST_F(Eeprom, WriteIsReadBack) {
   EXPECT_EQ(io.WriteEEPROM(231, 0xFC), kHidOk);
   EXPECT_EQ(Box(0).chip().eeprom[231], 0xFC);
