@@ -388,7 +388,12 @@ class KelvousbdOnMqtt(unittest.TestCase):
     def test_a_flood_of_announcements_is_one_republish_and_the_state_still_follows(self):
         office, store = self.ids
         self.broker.start()
-        daemon = self.start()
+        # Under AddressSanitizer freed memory waits in a quarantine of 256 MB
+        # before it is used again, so that every short-lived message of the
+        # flood would count; a small one leaves what the service holds.
+        env = dict(self.env)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=1"]))
+        daemon = self.start(env=env)
         config_topic = "homeassistant/switch/kelvousb_2Ftest/%s/config" % office
         watch = self.subscriber([BASE + "/#", config_topic, "homeassistant/status"])
         watch.wait_for(topic(store, "state"), "OFF")
