@@ -84,7 +84,8 @@ TEST(MosquittoClient, AnUnreachableBrokerIsTriedAgainAfterJitteredGrowingWaits) 
   }
   // The waits really were made, on the clock passed in: every announced one
   // whole, except the last, which Stop may have cut short.
-  const std::uint64_t slept = std::accumulate(clock.Sleeps().begin(), clock.Sleeps().end(), std::uint64_t{0});
+  const std::vector<std::uint32_t> sleeps = clock.Sleeps();
+  const std::uint64_t slept = std::accumulate(sleeps.begin(), sleeps.end(), std::uint64_t{0});
   const std::uint64_t announcedMs = std::accumulate(announced.begin(), announced.end(), std::uint64_t{0});
   EXPECT_GE(slept, announcedMs - announced.back());
   EXPECT_LE(slept, announcedMs);
