@@ -4,19 +4,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "text/ascii.h"
+
 namespace kelvo::daemon {
 namespace {
 
 constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 
-std::string_view TrimBlanks(std::string_view text) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool IsKeyCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+bool IsKeyCharacter(char c) { return (c >= 'a' && c <= 'z') || IsAsciiDigit(c) || c == '-'; }
 
 bool IsValidKey(std::string_view key) {
   if (key.empty() || key.front() < 'a' || key.front() > 'z') return false;
@@ -46,7 +41,7 @@ std::variant<std::vector<ConfigLine>, ConfigFileError> ParseConfigText(std::stri
     const std::string_view raw = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
-    const std::string_view line = TrimBlanks(raw);
+    const std::string_view line = TrimAscii(raw, kLineBlanks);
     if (line.empty() || line.front() == '#') continue;
     if (HasControlCharacter(line)) {
       return ConfigFileError{number, "holds a control character; the file must be plain text"};
@@ -55,13 +50,13 @@ std::variant<std::vector<ConfigLine>, ConfigFileError> ParseConfigText(std::stri
     if (equals == std::string_view::npos) {
       return ConfigFileError{number, "is not of the form \"key = value\" (a comment starts with #)"};
     }
-    const std::string_view key = TrimBlanks(line.substr(0, equals));
+    const std::string_view key = TrimAscii(line.substr(0, equals), kLineBlanks);
     if (!IsValidKey(key)) {
       return ConfigFileError{number, "\"" + std::string(key) +
                                          "\" is not a setting's name: use the option's name "
                                          "without \"--\", such as \"listen = ::1\""};
     }
-    lines.push_back({number, std::string(key), std::string(TrimBlanks(line.substr(equals + 1)))});
+    lines.push_back({number, std::string(key), std::string(TrimAscii(line.substr(equals + 1), kLineBlanks))});
   }
   return lines;
 }

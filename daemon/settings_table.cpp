@@ -7,6 +7,8 @@
 #include <charconv>
 #include <set>
 
+#include "text/ascii.h"
+
 namespace kelvo::daemon {
 namespace {
 
@@ -44,8 +46,7 @@ bool IsNumericAddress(const std::string& text) {
 bool IsHostName(std::string_view text) {
   if (text.empty() || text.size() > 253 || text.front() == '.' || text.front() == '-') return false;
   return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.';
+    return IsAsciiLetterOrDigit(c) || c == '-' || c == '.';
   });
 }
 

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "text/ascii.h"
 
 namespace kelvo::daemon {
 namespace {
@@ -31,12 +34,7 @@ std::string HowToMake(const std::string& path) {
 }
 
 std::string FirstLineTrimmed(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!line.empty() && isBlank(line.back())) line.pop_back();
-  std::size_t start = 0;
-  while (start < line.size() && isBlank(line[start])) ++start;
-  return line.substr(start);
+  return std::string(TrimAscii(std::string_view(text).substr(0, text.find('\n')), kLineBlanks));
 }
 
 bool IsPrintableAscii(const std::string& token) {

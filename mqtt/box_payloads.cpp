@@ -1,35 +1,15 @@
 #include "mqtt/box_payloads.h"
 
-#include <cstdio>
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "mqtt/topic_names.h"
 #include "service/box_words.h"
-#include "text/utf.h"
+#include "text/ascii.h"
 
 namespace kelvo::mqtt {
 namespace {
 
 using nlohmann::json;
-
-std::string_view TrimBlanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
 
 // The device block both entities of a box share, and the availability of
 // the service and of the box (both must be online), and of the bridge to
@@ -94,27 +74,19 @@ std::optional<std::string> StatePayload(service::PowerState state) {
 }
 
 std::optional<SwitchDirection> ParseSwitchPayload(std::string_view payload) {
-  const std::string_view word = TrimBlanks(payload);
-  if (EqualsIgnoringCase(word, "ON") || word == "1") return SwitchDirection::kOn;
-  if (EqualsIgnoringCase(word, "OFF") || word == "0") return SwitchDirection::kOff;
+  const std::string_view word = TrimAscii(payload, kBlanksAndLineEnds);
+  if (EqualsIgnoringAsciiCase(word, "ON") || word == "1") return SwitchDirection::kOn;
+  if (EqualsIgnoringAsciiCase(word, "OFF") || word == "0") return SwitchDirection::kOff;
   return std::nullopt;
 }
 
-bool IsPressPayload(std::string_view payload) { return EqualsIgnoringCase(TrimBlanks(payload), "PRESS"); }
+bool IsPressPayload(std::string_view payload) {
+  return EqualsIgnoringAsciiCase(TrimAscii(payload, kBlanksAndLineEnds), "PRESS");
+}
 
 std::string AttributesJson(const service::BoxStatus& box) {
-  json attributes = {
-      {"alias", Utf16ToUtf8(box.alias)},
-      {"index", box.index},
-      {"id", box.id.empty() ? json(nullptr) : json(box.id)},
-      {"valid", box.valid},
-      {"state", service::PowerStateWord(box.state)},
-      {"connected", box.connected},
-      {"resetting", box.resetting},
-      {"last_changed", box.lastChangedMs == 0 ? json(nullptr) : json(service::UtcTimestamp(box.lastChangedMs))},
-  };
   // Replacement characters rather than an exception for a byte that is not UTF-8.
-  return attributes.dump(-1, ' ', false, json::error_handler_t::replace);
+  return json(box).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string SwitchDiscoveryJson(const DiscoveryContext& context, std::string_view key,

@@ -26,8 +26,7 @@ std::optional<SwitchDirection> ParseSwitchPayload(std::string_view payload);
 // A reset command: "PRESS" in any letter case, blanks and line ends around it ignored.
 bool IsPressPayload(std::string_view payload);
 
-// {"alias","index","id","valid","state","connected","resetting","last_changed"}; last_changed
-// null when no change was ever seen, id null without one.
+// The box as every face writes it in JSON (service/box_words.h).
 std::string AttributesJson(const service::BoxStatus& box);
 
 // What every discovery config of a box shares.

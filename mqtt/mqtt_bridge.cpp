@@ -4,6 +4,7 @@
 #include <set>
 
 #include "mqtt/box_payloads.h"
+#include "service/box_words.h"
 #include "text/utf.h"
 
 namespace kelvo::mqtt {
@@ -22,21 +23,6 @@ std::string Quoted(std::string_view payload) {
   return text + "\"";
 }
 
-std::string FailureText(const Outcome& outcome) {
-  switch (outcome.failure) {
-    case Failure::kNone: return "done";
-    case Failure::kNotFound: return "no box carries that name any more";
-    case Failure::kAmbiguous: return "several boxes carry that alias; give each box its own alias";
-    case Failure::kResetting: return "the box is in its reset (off, 5000 ms, on); try again once it is on";
-    case Failure::kGone: return "the box is no longer connected";
-    case Failure::kUnreadable: return "the box was switched, but its state could not be read back";
-    case Failure::kAliasRejected: return "the alias was refused: " + outcome.detail;
-    case Failure::kWriteFailed: return "the alias record could not be written: " + outcome.detail;
-    case Failure::kStopping: return "the service is stopping";
-  }
-  return "failed";
-}
-
 std::string StateText(service::PowerState state) {
   return StatePayload(state).value_or("unknown");
 }
@@ -44,6 +30,9 @@ std::string StateText(service::PowerState state) {
 std::string DeviceName(const KeyedBox& keyed) {
   return keyed.box.alias.empty() ? keyed.key : Utf16ToUtf8(keyed.box.alias);
 }
+
+// How a failure's sentence names the box of a command's topic level.
+std::string BoxNamed(const std::string& level) { return "box \"" + level + "\""; }
 
 BoxRef RefOf(const service::BoxStatus& box) {
   if (!box.id.empty()) return BoxRef{BoxRef::Kind::kId, Utf8ToUtf16(box.id)};
@@ -56,11 +45,6 @@ MqttBridge::MqttBridge(service::BoxControl& boxes, BridgeSettings settings, serv
                        Publisher& publisher, Clock& clock)
     : boxes_(boxes), settings_(std::move(settings)), log_(log), publisher_(publisher), clock_(clock) {}
 
-void MqttBridge::Start() {
-  roster_.Reset(boxes_.List());
-  keys_ = KeysOf(roster_.Boxes());
-}
-
 void MqttBridge::Connected() {
   published_.clear();
   PublishChanged(ServiceStatusTopic(settings_.base), std::string(kOnline));
@@ -72,10 +56,7 @@ void MqttBridge::CatchUp() {
   Reconcile();
 }
 
-void MqttBridge::BoxChanged(const service::BoxEvent& event) {
-  roster_.Apply(event);
-  Reconcile();
-}
+void MqttBridge::BoxChanged() { Reconcile(); }
 
 void MqttBridge::Message(const std::string& topic, std::string_view payload, bool retained) {
   // No broker delivers a topic with a wildcard; were one to, every answer
@@ -182,7 +163,7 @@ void MqttBridge::Command(const std::string& topic, const CommandTopic& command, 
       return TopicLevelOf(entry.first) == command.level;
     });
     if (gone) {
-      Refuse(command.level, what, "the box is no longer connected");
+      Refuse(command.level, what, service::FailureSentence(Outcome{Failure::kGone, {}, {}}, BoxNamed(command.level)));
     } else {
       RefuseUnknown(command.level, what);
     }
@@ -236,10 +217,9 @@ void MqttBridge::Tick() {
 }
 
 void MqttBridge::Answered(const std::string& level, const std::string& what, const Outcome& outcome) {
-  for (const service::BoxStatus& box : outcome.boxes) roster_.Update(box);
-  Reconcile();
+  Reconcile();  // the list shows the action's result once it is answered
   if (outcome.failure != Failure::kNone) {
-    Refuse(level, what, FailureText(outcome));
+    Refuse(level, what, service::FailureSentence(outcome, BoxNamed(level)));
     return;
   }
   const std::string result = outcome.boxes.empty() ? std::string("done")
@@ -250,7 +230,7 @@ void MqttBridge::Answered(const std::string& level, const std::string& what, con
 }
 
 void MqttBridge::Reconcile() {
-  keys_ = KeysOf(roster_.Boxes());
+  keys_ = KeysOf(boxes_.List());
   std::set<std::string> current;
   for (const KeyedBox& keyed : keys_.keyed) {
     if (forgotten_.contains(keyed.key)) {
@@ -294,9 +274,10 @@ void MqttBridge::PublishChanged(const std::string& topic, const std::string& pay
 }
 
 void MqttBridge::LogUnkeyed(const UnkeyedBox& unkeyed) {
-  const std::string slot = std::to_string(unkeyed.box.index) + (unkeyed.box.connected ? "" : " (gone)");
-  const std::string line = settings_.peer + ": the box at index " + slot + " has no topics (" + unkeyed.why +
-                           "); its state is " + StateText(unkeyed.box.state);
+  const std::string gone = unkeyed.box.connected ? "" : " (gone)";
+  const std::string slot = std::to_string(unkeyed.box.index) + gone;
+  const std::string line = settings_.peer + ": " + service::JournalName(unkeyed.box) + gone + " has no topics (" +
+                           unkeyed.why + "); its state is " + StateText(unkeyed.box.state);
   std::string& last = unkeyedLog_[slot];
   if (last == line) return;
   last = line;

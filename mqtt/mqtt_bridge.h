@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/clock.h"
-#include "mqtt/box_roster.h"
+#include "mqtt/box_keys.h"
 #include "mqtt/topic_names.h"
 #include "service/action_log.h"
 #include "service/box_control.h"
@@ -43,16 +43,16 @@ class MqttBridge {
   MqttBridge(service::BoxControl& boxes, BridgeSettings settings, service::ActionLog& log,
              Publisher& publisher, Clock& clock);
 
-  // Takes the service's list as the starting picture.
-  void Start();
   // Connected (again): the service's status, every box's discovery, state,
   // availability and attributes, including boxes that are gone.
   void Connected();
   // The client refused messages for a full queue and has room again:
   // publishes what differs from what the broker was last given.
   void CatchUp();
-  // A box changed (on the worker thread, after the device thread handed it over).
-  void BoxChanged(const service::BoxEvent& event);
+  // A box changed (on the worker thread, after the device thread handed it
+  // over): the service's list, which shows every change before its event is
+  // told, is published where it differs.
+  void BoxChanged();
   // A message on a subscribed topic: a command, Home Assistant's status, a
   // discovery config of this service's (an empty one removes the box), or
   // another client's state or availability of a box (the face hears none of
@@ -82,7 +82,8 @@ class MqttBridge {
   // is logged, the rest counted into one line at its end.
   void RefuseUnknown(const std::string& level, const std::string& what);
   void Answered(const std::string& level, const std::string& what, const service::Outcome& outcome);
-  // Publishes what differs from what the broker was last given.
+  // Publishes what the service's list shows where it differs from what the
+  // broker was last given.
   void Reconcile();
   void PublishBox(const KeyedBox& keyed);
   void PublishDiscovery(const std::string& key, const std::string& name);
@@ -94,7 +95,6 @@ class MqttBridge {
   BridgeSettings settings_;
   service::ActionLog& log_;
   Publisher& publisher_;
-  BoxRoster roster_;
   BoxKeys keys_;
   std::map<std::string, std::string> published_;   // retained topic -> payload given
   std::map<std::string, std::string> everKeyed_;   // key -> device name, for boxes gone since

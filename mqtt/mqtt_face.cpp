@@ -73,8 +73,8 @@ class PlainClock final : public Clock {
 
 }  // namespace
 
-void MqttFace::Listener::OnBoxEvent(const service::BoxEvent& event) {
-  face_.Post([face = &face_, event] { face->bridge_->BoxChanged(event); });
+void MqttFace::Listener::OnBoxEvent(const service::BoxEvent& /*event*/) {
+  face_.Post([face = &face_] { face->bridge_->BoxChanged(); });
 }
 
 MqttFace::MqttFace(service::BoxControl& boxes, MqttSettings settings, service::ActionLog& log, Clock& clock)
@@ -115,11 +115,10 @@ std::string MqttFace::Start() {
       log_,
       *publisher_, clock_);
 
-  // Listen first, then take the list: an event between the two is applied
-  // on top of the list, which it never makes older than the last event.
+  // Every event comes once the list shows it, and the bridge takes the list
+  // at each: whatever came before the first connect is in the list then.
   boxes_.AddListener(&listener_);
   listening_ = true;
-  bridge_->Start();
   worker_ = std::thread([this] { Work(); });
   if (std::string why = client_->Start(); !why.empty()) {
     Stop();

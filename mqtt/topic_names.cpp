@@ -1,5 +1,7 @@
 #include "mqtt/topic_names.h"
 
+#include "text/ascii.h"
+
 namespace kelvo::mqtt {
 namespace {
 
@@ -16,8 +18,7 @@ bool NeedsTopicEscape(unsigned char byte) {
 }
 
 bool DiscoverySafe(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-         byte == '-';
+  return IsAsciiLetterOrDigit(static_cast<char>(byte)) || byte == '-';
 }
 
 std::string Join(std::string_view base, std::string_view level, std::string_view leaf) {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/box_words.h"
 #include "text/utf.h"
-#include "web/box_json.h"
 #include "web/embedded_assets.h"
 #include "web/media_types.h"
 #include "web/request_notes.h"
@@ -26,19 +26,6 @@ std::string Dump(const nlohmann::json& json) {
 void AnswerJson(httplib::Response& res, int status, const nlohmann::json& json) {
   res.status = status;
   res.set_content(Dump(json), kJsonType);
-}
-
-// "Büro-KL3 [SIM-000001] on, ..." for the log.
-std::string Summary(const std::vector<BoxStatus>& boxes) {
-  std::string text;
-  for (const BoxStatus& box : boxes) {
-    if (!text.empty()) text += ", ";
-    text += box.valid && !box.alias.empty() ? "\"" + Utf16ToUtf8(box.alias) + "\"" : std::string("(no alias)");
-    if (!box.id.empty()) text += " [" + box.id + "]";
-    text += std::string(" ") + service::PowerStateWord(box.state);
-    if (box.resetting) text += " resetting";
-  }
-  return text.empty() ? "no boxes" : text;
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -76,7 +63,7 @@ bool AnsweredFailure(const Outcome& outcome, const std::string& what, service::A
   if (named.failure == Failure::kNone) named.failure = Failure::kNotFound;
   const Problem problem = ProblemOf(named, what);
   Answer(res, problem);
-  if (log) LogAction(*log, req, std::to_string(problem.status) + " " + problem.title + ", " + Summary(outcome.boxes));
+  if (log) LogAction(*log, req, std::to_string(problem.status) + " " + problem.title + ", " + service::JournalStates(outcome.boxes));
   return true;
 }
 
@@ -153,7 +140,7 @@ void ApiHandlers::Health(httplib::Response& res) { AnswerJson(res, 200, {{"statu
 
 void ApiHandlers::Boxes(const httplib::Request& req, httplib::Response& res) {
   if (!AcceptsJson(req, res)) return;
-  AnswerJson(res, 200, BoxListJson(boxes_.List()));
+  AnswerJson(res, 200, nlohmann::json(boxes_.List()));
 }
 
 void ApiHandlers::Box(const Route& route, const RequestTarget& target, const httplib::Request& req,
@@ -163,7 +150,7 @@ void ApiHandlers::Box(const Route& route, const RequestTarget& target, const htt
   if (!ref) return;
   const Outcome outcome = boxes_.Find(*ref);
   if (AnsweredFailure(outcome, "box " + Quoted(route.name), nullptr, req, res)) return;
-  AnswerJson(res, 200, BoxJson(outcome.boxes.front()));
+  AnswerJson(res, 200, nlohmann::json(outcome.boxes.front()));
 }
 
 namespace {
@@ -227,7 +214,7 @@ void ApiHandlers::PutState(const Route& route, const RequestTarget& target, cons
   const Outcome outcome = Noted(boxes_.Switch(*ref, *direction));
   if (AnsweredFailure(outcome, "box " + Quoted(route.name), &log_, req, res)) return;
   AnswerState(res, *form, outcome.boxes.front(), Quoted(route.name));
-  LogAction(log_, req, std::to_string(res.status) + " " + Summary(outcome.boxes));
+  LogAction(log_, req, std::to_string(res.status) + " " + service::JournalStates(outcome.boxes));
 }
 
 void ApiHandlers::Reset(const Route& route, const RequestTarget& target, const httplib::Request& req,
@@ -243,8 +230,8 @@ void ApiHandlers::Reset(const Route& route, const RequestTarget& target, const h
   if (!ref) return;
   const Outcome outcome = Noted(boxes_.Reset(*ref, waitForOn));
   if (AnsweredFailure(outcome, "box " + Quoted(route.name), &log_, req, res)) return;
-  AnswerJson(res, waitForOn ? 200 : 202, BoxJson(outcome.boxes.front()));
-  LogAction(log_, req, std::to_string(res.status) + " " + Summary(outcome.boxes));
+  AnswerJson(res, waitForOn ? 200 : 202, nlohmann::json(outcome.boxes.front()));
+  LogAction(log_, req, std::to_string(res.status) + " " + service::JournalStates(outcome.boxes));
 }
 
 void ApiHandlers::Alias(const Route& route, const RequestTarget& target, const httplib::Request& req,
@@ -265,8 +252,8 @@ void ApiHandlers::Alias(const Route& route, const RequestTarget& target, const h
   const std::string alias = body["alias"].get<std::string>();
   const Outcome outcome = Noted(boxes_.SetAlias(*ref, Utf8ToUtf16(alias)));
   if (AnsweredFailure(outcome, "box " + Quoted(route.name), &log_, req, res)) return;
-  AnswerJson(res, 200, BoxJson(outcome.boxes.front()));
-  LogAction(log_, req, "200 alias " + Quoted(alias) + ", " + Summary(outcome.boxes));
+  AnswerJson(res, 200, nlohmann::json(outcome.boxes.front()));
+  LogAction(log_, req, "200 alias " + Quoted(alias) + ", " + service::JournalStates(outcome.boxes));
 }
 
 void ApiHandlers::All(SwitchDirection direction, const httplib::Request& req, httplib::Response& res) {
@@ -275,10 +262,10 @@ void ApiHandlers::All(SwitchDirection direction, const httplib::Request& req, ht
   if (outcome.failure != Failure::kNone) {
     const Problem problem = ProblemOf(outcome, "every box");
     Answer(res, problem);
-    return LogAction(log_, req, std::to_string(problem.status) + " " + problem.title + ", " + Summary(outcome.boxes));
+    return LogAction(log_, req, std::to_string(problem.status) + " " + problem.title + ", " + service::JournalStates(outcome.boxes));
   }
-  AnswerJson(res, 200, BoxListJson(outcome.boxes));
-  LogAction(log_, req, "200 " + Summary(outcome.boxes));
+  AnswerJson(res, 200, nlohmann::json(outcome.boxes));
+  LogAction(log_, req, "200 " + service::JournalStates(outcome.boxes));
 }
 
 void ApiHandlers::Events(const httplib::Request& req, httplib::Response& res) {

@@ -5,32 +5,15 @@
 #include <openssl/sha.h>
 
 #include <array>
-#include <cctype>
 #include <optional>
 #include <vector>
+
+#include "text/ascii.h"
 
 namespace kelvo::web {
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool IsBase64Character(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
-}
+bool IsBase64Character(char c) { return IsAsciiLetterOrDigit(c) || c == '+' || c == '/'; }
 
 // Standard base64 with its padding, decoded by OpenSSL; nullopt when malformed.
 std::optional<std::string> DecodeBase64(std::string_view text) {
@@ -57,17 +40,17 @@ std::array<unsigned char, SHA256_DIGEST_LENGTH> Digest(std::string_view text) {
 }  // namespace
 
 Credential ReadAuthorization(std::string_view header) {
-  header = TrimBlanks(header);
+  header = TrimAscii(header, kSpaceAndTab);
   if (header.empty()) return {};
   const std::size_t blank = header.find(' ');
   if (blank == std::string_view::npos) return {Credential::Kind::kMalformed, {}};
   const std::string_view scheme = header.substr(0, blank);
-  const std::string_view value = TrimBlanks(header.substr(blank + 1));
+  const std::string_view value = TrimAscii(header.substr(blank + 1), kSpaceAndTab);
   if (value.empty() || value.find_first_of(" \t") != std::string_view::npos) {
     return {Credential::Kind::kMalformed, {}};
   }
-  if (EqualsIgnoringCase(scheme, "Bearer")) return {Credential::Kind::kToken, std::string(value)};
-  if (!EqualsIgnoringCase(scheme, "Basic")) return {Credential::Kind::kMalformed, {}};
+  if (EqualsIgnoringAsciiCase(scheme, "Bearer")) return {Credential::Kind::kToken, std::string(value)};
+  if (!EqualsIgnoringAsciiCase(scheme, "Basic")) return {Credential::Kind::kMalformed, {}};
   const std::optional<std::string> pair = DecodeBase64(value);
   const std::size_t colon = pair ? pair->find(':') : std::string::npos;
   if (colon == std::string::npos) return {Credential::Kind::kMalformed, {}};

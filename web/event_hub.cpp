@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "web/box_json.h"
+#include <nlohmann/json.hpp>
+
+#include "service/box_words.h"
 
 namespace kelvo::web {
 namespace {
@@ -89,14 +91,14 @@ std::shared_ptr<EventStream> EventHub::Open() {
   // Registered first, listed second: a change between the two is queued
   // before the list and replayed after it, and every frame carries the whole
   // box, so the client ends up where the service is.
-  const std::string list = "retry: 2000\n" + Frame("boxes", BoxListJson(boxes_.List()));
+  const std::string list = "retry: 2000\n" + Frame("boxes", nlohmann::json(boxes_.List()));
   std::lock_guard lock(mutex_);
   stream->frames_.push_front(list);
   return stream;
 }
 
 void EventHub::OnBoxEvent(const service::BoxEvent& event) {
-  Push(Frame(EventName(event.kind), BoxJson(event.box)));
+  Push(Frame(EventName(event.kind), nlohmann::json(event.box)));
 }
 
 void EventHub::Push(const std::string& frame) {

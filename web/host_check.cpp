@@ -1,24 +1,13 @@
 #include "web/host_check.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "text/ascii.h"
 
 namespace kelvo::web {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool AllDigits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsHostCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-}
+bool IsHostCharacter(char c) { return IsAsciiLetterOrDigit(c) || c == '-' || c == '.' || c == '_'; }
 
 // An IPv4 address that a dual-stack socket reports as "::ffff:a.b.c.d".
 std::string WithoutMappedPrefix(std::string address) {
@@ -44,7 +33,7 @@ std::optional<std::string> HostOfAuthority(std::string_view authority) {
       port = rest.substr(1);
     }
     const bool addressCharacters = std::all_of(host.begin(), host.end(), [](char c) {
-      return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+      return IsAsciiHexDigit(c) || c == ':' || c == '.';
     });
     if (!addressCharacters) return std::nullopt;
   } else {
@@ -56,13 +45,13 @@ std::optional<std::string> HostOfAuthority(std::string_view authority) {
     if (!std::all_of(host.begin(), host.end(), IsHostCharacter)) return std::nullopt;
     if (!host.empty() && host.back() == '.') host.remove_suffix(1);
   }
-  if (host.empty() || !AllDigits(port) || port.size() > 5) return std::nullopt;
-  return WithoutMappedPrefix(Lower(host));
+  if (host.empty() || !OnlyAsciiDigits(port) || port.size() > 5) return std::nullopt;
+  return WithoutMappedPrefix(LowerAscii(host));
 }
 
 std::optional<std::string> AuthorityOfOrigin(std::string_view origin) {
   for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
-    if (origin.size() > scheme.size() && Lower(origin.substr(0, scheme.size())) == scheme) {
+    if (origin.size() > scheme.size() && EqualsIgnoringAsciiCase(origin.substr(0, scheme.size()), scheme)) {
       const std::string_view authority = origin.substr(scheme.size());
       if (authority.find('/') != std::string_view::npos) return std::nullopt;
       return std::string(authority);
@@ -87,7 +76,7 @@ bool HostAllowList::Allows(std::string_view hostHeader, std::string_view localAd
   const std::optional<std::string> host = HostOfAuthority(hostHeader);
   if (!host) return false;
   if (std::find(names_.begin(), names_.end(), *host) != names_.end()) return true;
-  return !localAddress.empty() && WithoutMappedPrefix(Lower(localAddress)) == *host;
+  return !localAddress.empty() && WithoutMappedPrefix(LowerAscii(localAddress)) == *host;
 }
 
 }  // namespace kelvo::web

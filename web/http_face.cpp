@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "text/ascii.h"
 #include "web/api_handlers.h"
 #include "web/auth_throttle.h"
 #include "web/authorization.h"
@@ -50,11 +50,6 @@ std::vector<std::string> OwnNames(const HttpSettings& settings) {
   if (gethostname(machine, sizeof machine - 1) == 0 && machine[0] != '\0') names.emplace_back(machine);
   names.insert(names.end(), settings.hostNames.begin(), settings.hostNames.end());
   return names;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool HasBody(const httplib::Request& req) {
@@ -325,7 +320,7 @@ HandlerResponse HttpFace::Impl::Gate(const httplib::Request& req, httplib::Respo
     const std::string origin = req.get_header_value("Origin");
     const std::optional<std::string> authority = origin.empty() ? std::nullopt : AuthorityOfOrigin(origin);
     const std::string site = req.get_header_value("Sec-Fetch-Site");
-    const bool foreignOrigin = !origin.empty() && (!authority || Lower(*authority) != Lower(host));
+    const bool foreignOrigin = !origin.empty() && (!authority || !EqualsIgnoringAsciiCase(*authority, host));
     if (foreignOrigin || site == "cross-site" || site == "same-site") {
       return Refuse(req, res,
                     MakeProblem(403, "cross-origin", "Cross-origin request",

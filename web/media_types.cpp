@@ -1,16 +1,11 @@
 #include "web/media_types.h"
 
-#include <cctype>
 #include <vector>
+
+#include "text/ascii.h"
 
 namespace kelvo::web {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 struct AcceptEntry {
   std::string type;   // "text/plain", "text/*", "*/*"
@@ -43,7 +38,7 @@ std::vector<AcceptEntry> Entries(std::string_view accept) {
       const std::size_t semicolon = parameters.find(';');
       if (semicolon == std::string_view::npos) break;
       parameters = parameters.substr(semicolon + 1);
-      const std::string_view parameter = Trim(parameters.substr(0, parameters.find(';')));
+      const std::string_view parameter = TrimAscii(parameters.substr(0, parameters.find(';')), kSpaceAndTab);
       if (parameter.size() > 2 && (parameter[0] == 'q' || parameter[0] == 'Q') && parameter[1] == '=') {
         entry.refused = IsZeroQuality(parameter.substr(2));
       }
@@ -56,9 +51,7 @@ std::vector<AcceptEntry> Entries(std::string_view accept) {
 }  // namespace
 
 std::string MediaTypeOf(std::string_view contentType) {
-  std::string type(Trim(contentType.substr(0, contentType.find(';'))));
-  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return type;
+  return LowerAscii(TrimAscii(contentType.substr(0, contentType.find(';')), kSpaceAndTab));
 }
 
 bool Accepts(std::string_view accept, std::string_view type) {

@@ -1,16 +1,10 @@
 #include "web/request_target.h"
 
+#include "text/ascii.h"
 #include "text/utf.h"
 
 namespace kelvo::web {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The decoded piece, refused when it is not a text we can name a box with.
 std::optional<std::string> DecodeText(std::string_view piece, bool plusIsSpace) {
@@ -50,8 +44,8 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
     const char c = text[i];
     if (c == '%') {
       if (i + 2 >= text.size()) return std::nullopt;
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
+      const int high = HexDigitValue(text[i + 1]);
+      const int low = HexDigitValue(text[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       out += static_cast<char>(high * 16 + low);
       i += 2;

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "mqtt/box_roster.h"
+#include "mqtt/box_keys.h"
 #include "testing/fake_box_control.h"
 #include "testing/memory_log.h"
 #include "testing/virtual_clock.h"
@@ -65,16 +65,14 @@ struct BridgeFixture {
 
   explicit BridgeFixture(std::vector<service::BoxStatus> listed) {
     boxes.Set(std::move(listed));
-    bridge.Start();
     bridge.Connected();
   }
   static std::string Topic(const std::string& level, const std::string& leaf) {
     return std::string(kBase) + "/" + level + "/" + leaf;
   }
-  // Changes the listed box as the device thread would, and hands the event over.
-  void Event(BoxEventKind kind, std::size_t slot) {
-    bridge.BoxChanged({kind, boxes.Box(static_cast<int>(slot))});
-  }
+  // Hands over an event of a change the test made to the list, as the device
+  // thread does once the list shows it; the event's kind is only the reader's.
+  void Event(BoxEventKind /*kind*/, std::size_t /*slot*/) { bridge.BoxChanged(); }
 };
 
 TEST(MqttBridge, ConnectingPublishesTheServiceAndEveryBoxRetained) {
@@ -274,7 +272,8 @@ TEST(MqttBridge, AGoneBoxRemovedFromTheBrokerStaysRemovedUntilItIsPluggedInAgain
   const std::string buttonConfig2 = "homeassistant/button/kelvousb_2Fpc/SIM-2/config";
   f.boxes.Change(1, [](service::BoxStatus& box) { box.connected = false; });
   f.Event(BoxEventKind::kRemoved, 1);
-  f.Event(BoxEventKind::kDropped, 1);
+  f.boxes.Set({f.boxes.Box(0)});
+  f.Event(BoxEventKind::kDropped, 0);
   // `kelvousbd --forget SIM-2`: empty configs, then empty topics.
   f.publisher.messages.clear();
   for (const std::string& topic : {switchConfig2, buttonConfig2, f.Topic("SIM-2", "state"),
@@ -295,8 +294,8 @@ TEST(MqttBridge, AGoneBoxRemovedFromTheBrokerStaysRemovedUntilItIsPluggedInAgain
             std::string::npos);
   // Plugged in again: published again.
   f.publisher.messages.clear();
-  service::BoxStatus back = Box("SIM-2", u"b", PowerState::kOff, 1);
-  f.bridge.BoxChanged({BoxEventKind::kArrived, back});
+  f.boxes.Set({f.boxes.Box(0), Box("SIM-2", u"b", PowerState::kOff, 1)});
+  f.Event(BoxEventKind::kArrived, 1);
   EXPECT_EQ(f.publisher.On(switchConfig2).size(), 1u);
   EXPECT_EQ(f.publisher.Payloads(f.Topic("SIM-2", "availability")), std::vector<std::string>{"online"});
   EXPECT_TRUE(f.boxes.Calls().empty());
@@ -392,11 +391,11 @@ TEST(MqttBridge, WithoutIdsTheAliasNamesTheTopicsAndUnclearBoxesOnlyReachTheLog)
     if (message.topic.ends_with("/state")) levels.insert(message.topic);
   }
   EXPECT_EQ(levels.size(), 1u) << "neither the invalid record nor the shared alias gets topics";
-  EXPECT_EQ(f.log.CountContaining("index 1 has no topics (the library gives no id and its alias record is "
-                                  "invalid); its state is ON"),
+  EXPECT_EQ(f.log.CountContaining("box 1 (no valid alias) has no topics (the library gives no id and its alias "
+                                  "record is invalid); its state is ON"),
             1);
-  EXPECT_EQ(f.log.CountContaining("index 2 has no topics (the library gives no id and another box carries "
-                                  "the same alias); its state is OFF"),
+  EXPECT_EQ(f.log.CountContaining("box 2 alias \"Zwilling\" has no topics (the library gives no id and another "
+                                  "box carries the same alias); its state is OFF"),
             1);
   // Switched by the alias, since there is no id.
   f.bridge.Message(f.Topic("Büro%2FKL3", "set"), "OFF", false);
@@ -405,37 +404,42 @@ TEST(MqttBridge, WithoutIdsTheAliasNamesTheTopicsAndUnclearBoxesOnlyReachTheLog)
   f.boxes.Change(1, [](service::BoxStatus& box) { box.state = PowerState::kOff; });
   f.Event(BoxEventKind::kStateChanged, 1);
   f.Event(BoxEventKind::kStateChanged, 0);
-  EXPECT_EQ(f.log.CountContaining("index 1 has no topics"), 2);
+  EXPECT_EQ(f.log.CountContaining("box 1 (no valid alias) has no topics"), 2);
 }
 
-TEST(BoxRoster, EventsKeepThePictureWhateverTheListSaysLater) {
-  BoxRoster roster;
-  roster.Reset({Box("", u"a", PowerState::kOff, 0)});
-  service::BoxStatus gone = Box("", u"a", PowerState::kOff, 0);
-  gone.connected = false;
-  roster.Apply({BoxEventKind::kRemoved, gone});
-  // A new box at the same index while the old one is still listed as gone.
-  roster.Apply({BoxEventKind::kArrived, Box("", u"b", PowerState::kOn, 0)});
-  ASSERT_EQ(roster.Boxes().size(), 2u);
-  roster.Apply({BoxEventKind::kStateChanged, Box("", u"b", PowerState::kOff, 0)});
-  EXPECT_EQ(roster.Boxes()[0].connected, false);
-  EXPECT_EQ(roster.Boxes()[1].state, PowerState::kOff);
-  roster.Apply({BoxEventKind::kDropped, gone});
-  ASSERT_EQ(roster.Boxes().size(), 1u);
-  EXPECT_EQ(roster.Boxes()[0].alias, u"b");
+TEST(MqttBridge, EveryEventPublishesTheListAsTheServiceShowsIt) {
+  // Without ids: a new box at the index of one still listed as gone.
+  BridgeFixture f({Box("", u"a", PowerState::kOff, 0)});
+  f.boxes.Change(0, [](service::BoxStatus& box) { box.connected = false; });
+  f.Event(BoxEventKind::kRemoved, 0);
+  f.boxes.Set({f.boxes.Box(0), Box("", u"b", PowerState::kOn, 0)});
+  f.Event(BoxEventKind::kArrived, 1);
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("a", "availability")), (std::vector<std::string>{"online", "offline"}));
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("b", "availability")), std::vector<std::string>{"online"});
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("b", "state")), std::vector<std::string>{"ON"});
+  f.boxes.Change(1, [](service::BoxStatus& box) { box.state = PowerState::kOff; });
+  f.Event(BoxEventKind::kStateChanged, 1);
+  f.boxes.Set({f.boxes.Box(1)});
+  f.Event(BoxEventKind::kDropped, 0);
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("b", "state")), (std::vector<std::string>{"ON", "OFF"}));
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("a", "availability")), (std::vector<std::string>{"online", "offline"}))
+      << "a dropped box stays unavailable";
+  EXPECT_EQ(f.publisher.Payloads(f.Topic("a", "state")), std::vector<std::string>{"OFF"});
 
-  // With ids, a box that comes back is the one listed as gone.
-  roster.Reset({Box("SIM-1", u"a", PowerState::kOff, 0)});
-  service::BoxStatus away = roster.Boxes()[0];
-  away.connected = false;
-  roster.Apply({BoxEventKind::kRemoved, away});
-  roster.Apply({BoxEventKind::kArrived, Box("SIM-1", u"a", PowerState::kOn, 3)});
-  ASSERT_EQ(roster.Boxes().size(), 1u);
-  EXPECT_TRUE(roster.Boxes()[0].connected);
-  EXPECT_EQ(roster.Boxes()[0].index, 3);
+  // With ids: a box that comes back, at another index, is the same entity.
+  BridgeFixture g({Box("SIM-1", u"a", PowerState::kOff, 0)});
+  g.boxes.Change(0, [](service::BoxStatus& box) { box.connected = false; });
+  g.Event(BoxEventKind::kRemoved, 0);
+  g.boxes.Set({Box("SIM-1", u"a", PowerState::kOn, 3)});
+  g.Event(BoxEventKind::kArrived, 0);
+  EXPECT_EQ(g.publisher.Payloads(g.Topic("SIM-1", "availability")),
+            (std::vector<std::string>{"online", "offline", "online"}));
+  EXPECT_EQ(g.publisher.Payloads(g.Topic("SIM-1", "state")), (std::vector<std::string>{"OFF", "ON"}));
+  EXPECT_EQ(json::parse(g.publisher.Payloads(g.Topic("SIM-1", "attributes")).back())["index"], 3);
+  EXPECT_EQ(g.publisher.On(kSwitchConfig1).size(), 1u) << "nothing changed in the discovery";
 }
 
-TEST(BoxRoster, AReplugWithoutIdsKeepsTheAliasForTheConnectedBox) {
+TEST(BoxKeys, AReplugWithoutIdsKeepsTheAliasForTheConnectedBox) {
   service::BoxStatus gone = Box("", u"a", PowerState::kOff, 0);
   gone.connected = false;
   const BoxKeys keys = KeysOf({gone, Box("", u"a", PowerState::kOn, 1)});

@@ -121,7 +121,7 @@ TEST_F(HttpFaceTest, SwitchesWithJsonAndAnswersTheStateReadBack) {
   EXPECT_EQ(boxes.Box(0).state, PowerState::kOn);
   auto got = client->Get("/api/v1/boxes/B%C3%BCro-KL3/state");
   EXPECT_EQ(Json(got)["state"], "on");
-  EXPECT_NE(log.Last().find("http 127.0.0.1 PUT /api/v1/boxes/B%C3%BCro-KL3/state: 200 \"Büro-KL3\" [SIM-000001] on"),
+  EXPECT_NE(log.Last().find("http 127.0.0.1 PUT /api/v1/boxes/B%C3%BCro-KL3/state: 200 box 0 id SIM-000001 alias \"Büro-KL3\" on"),
             std::string::npos)
       << log.Last();
 

@@ -8,7 +8,6 @@
 #include "web/auth_throttle.h"
 #include "web/failure_tally.h"
 #include "web/authorization.h"
-#include "web/box_json.h"
 #include "web/host_check.h"
 #include "web/media_types.h"
 #include "web/request_target.h"
@@ -160,22 +159,6 @@ TEST(StateBody, TakesLabgridsDigitsAndOurJson) {
   for (const char* bad : {R"({"state":"ON"})", R"({"state":1})", R"(["on"])", "{", "", R"({"State":"on"})"}) {
     EXPECT_EQ(ParseJsonState(bad), std::nullopt) << bad;
   }
-}
-
-TEST(BoxJson, WritesTheTimeInUtcWithMilliseconds) {
-  EXPECT_EQ(service::UtcTimestamp(0), "1970-01-01T00:00:00.000Z");
-  EXPECT_EQ(service::UtcTimestamp(1'797'516'000'123), "2026-12-17T14:00:00.123Z");
-  service::BoxStatus box;
-  box.index = 2;
-  box.alias = u"Büro";
-  box.valid = true;
-  box.state = service::PowerState::kOn;
-  const nlohmann::json json = BoxJson(box);
-  EXPECT_EQ(json["alias"], "Büro");
-  EXPECT_TRUE(json["id"].is_null());
-  EXPECT_TRUE(json["last_changed"].is_null());
-  EXPECT_EQ(json["state"], "on");
-  EXPECT_EQ(json["index"], 2);
 }
 
 TEST(AuthThrottle, HoldsEachWrongAnswerOfAPeerLongerUpToFourSecondsAndForgetsAfterAQuietMinute) {
