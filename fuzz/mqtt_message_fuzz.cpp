@@ -95,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckingPublisher publisher;
   NoLog log;
   mqtt::MqttBridge bridge(boxes, {std::string(kBase), "homeassistant", "1", "mqtt fuzz"}, log, publisher);
-  bridge.Start();
   bridge.Connected();
   bridge.Message(topic, payload, retained);
   if (retained) Require(boxes.switches + boxes.resets == 0, "a retained message never acts");
