@@ -9,15 +9,27 @@
 // socket that hands the library at most `headBytes` of request line and
 // headers and `bodyBytes` of body per request, gives the whole request
 // `readTimeoutMs` (and a TLS handshake the same), and fails every wait at
-// once when the loop stops. Internal to the face.
+// once when the loop stops.
+//
+// This reaches into the library's internals (its listening socket, its
+// timeouts, its request processing, its TLS accept), which differ between
+// its releases, so it is held to the one it was written against, Debian
+// 12's 0.11.4: another fails the build here rather than running our loop
+// over internals it does not know. A release with a header count limit lets
+// the per-request stream go, the library's own limits set instead; the
+// bounds on connections stay ours. Internal to the face.
 #include <httplib.h>
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "web/connection_limits.h"
 #include "web/connection_loop.h"
+
+static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
+              "web/bounded_server reaches into cpp-httplib 0.11.4's internals: check them against this release");
 
 namespace kelvo::web {
 

@@ -61,47 +61,6 @@ bool IsUnsafeMethod(const std::string& method) {
   return method != "GET" && method != "HEAD" && method != "OPTIONS";
 }
 
-// The title of a status the library answers by itself.
-const char* TitleOf(int status) {
-  switch (status) {
-    case 400:
-      return "Bad request";
-    case 404:
-      return "Not found";
-    case 413:
-      return "Body too large";
-    case 414:
-      return "Target too long";
-    case 415:
-      return "Unsupported media type";
-    case 416:
-      return "Range not satisfiable";
-    default:
-      return "Request failed";
-  }
-}
-
-const char* ReasonOf(int status) {
-  switch (status) {
-    case 400:
-      return "The request is malformed.";
-    case 404:
-      return "Nothing lives at this path. The API is under /api/v1 (GET /api/v1/openapi.json describes it).";
-    case 405:
-      return "This resource does not take that method; the Allow header lists the ones it takes.";
-    case 413:
-      return "The request body is larger than the service takes.";
-    case 414:
-      return "The request target is too long.";
-    case 415:
-      return "The request's content type or encoding is not taken.";
-    case 416:
-      return "Ranges are not served.";
-    default:
-      return "The request failed.";
-  }
-}
-
 // The connections one peer and all of them may hold: the total within the
 // descriptors the process may open, less a reserve for the access library,
 // the broker's client and the service's own files.
@@ -258,9 +217,9 @@ void HttpFace::Impl::Configure(httplib::Server& server) {
     RequestNotes& notes = ThisThreadsRequest();
     notes.endConnection = true;
     res.set_header("Connection", "close");
-    std::string detail = ReasonOf(res.status);
-    if (res.status == 413) detail = "The request body is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes.";
-    Answer(res, MakeProblem(res.status, "http-" + std::to_string(res.status), TitleOf(res.status), detail));
+    const Problem problem = StatusProblem(res.status, settings_.maxBodyBytes);
+    const std::string& detail = problem.detail;
+    Answer(res, problem);
     if (req.remote_addr.empty()) {
       log_.Write("http " + notes.peer + ": " + std::to_string(res.status) + " refused: the request's head is not "
                  "understood (request line, method or header line); the connection is closed");
@@ -348,7 +307,7 @@ HandlerResponse HttpFace::Impl::Gate(const httplib::Request& req, httplib::Respo
   const bool open = route ? route->access == Access::kOpen : !NeedsTokenEvenIfUnknown(*target);
   if (!open && !Authorized(req, route ? &*route : nullptr, res)) return HandlerResponse::Handled;
   if (!route) {
-    return Refuse(req, res, MakeProblem(404, "not-found", "Not found", ReasonOf(404)), false);
+    return Refuse(req, res, MakeProblem(404, "not-found", "Not found", StatusReason(404)), false);
   }
   if (!route->Takes(req.method)) {
     res.set_header("Allow", route->AllowHeader());
@@ -357,6 +316,7 @@ HandlerResponse HttpFace::Impl::Gate(const httplib::Request& req, httplib::Respo
                               req.method + " is not taken here; this resource takes " + route->AllowHeader() + "."),
                   IsUnsafeMethod(req.method));
   }
+  ThisThreadsRequest().routed = RoutedRequest{*target, *route};
   // A request with neither Content-Length nor Transfer-Encoding has no body,
   // but the library would wait for one until its read timeout and then
   // answer 400; `curl -X POST` sends such requests. It is answered here,
@@ -418,17 +378,15 @@ void HttpFace::Impl::NoteFailure(const httplib::Request& req, int status) {
 }
 
 void HttpFace::Impl::Dispatch(const httplib::Request& req, httplib::Response& res) {
-  // The gate has let it through: the target parses and names a route that
-  // takes the method.
-  const std::optional<RequestTarget> target = ParseRequestTarget(req.target);
-  const std::optional<Route> route = target ? FindRoute(*target) : std::nullopt;
-  if (!route || !route->Takes(req.method)) {
-    Answer(res, MakeProblem(500, "internal", "Internal error", "The request was routed inconsistently."));
+  // The gate routed it and let it through.
+  const RequestNotes& notes = ThisThreadsRequest();
+  if (!notes.routed) {
+    Answer(res, MakeProblem(500, "internal", "Internal error", "The request was not routed."));
     return;
   }
-  handlers_.Handle(*route, *target, req, res);
-  if (route->access != Access::kOpen) {
-    const RequestNotes& notes = ThisThreadsRequest();
+  const auto& [target, route] = *notes.routed;
+  handlers_.Handle(route, target, req, res);
+  if (route.access != Access::kOpen) {
     const auto held = std::chrono::steady_clock::now() - notes.arrived;
     res.set_header(kServerTimingHeader,
                    ServerTimingValue(notes.libraryNs, static_cast<std::uint64_t>(

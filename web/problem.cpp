@@ -51,6 +51,47 @@ bool ListsBoxes(Failure failure) {
   return failure == Failure::kAmbiguous || failure == Failure::kResetting || failure == Failure::kUnreadable;
 }
 
+// The title of a status the library answers by itself.
+const char* TitleOf(int status) {
+  switch (status) {
+    case 400:
+      return "Bad request";
+    case 404:
+      return "Not found";
+    case 413:
+      return "Body too large";
+    case 414:
+      return "Target too long";
+    case 415:
+      return "Unsupported media type";
+    case 416:
+      return "Range not satisfiable";
+    default:
+      return "Request failed";
+  }
+}
+
+const char* ReasonOf(int status) {
+  switch (status) {
+    case 400:
+      return "The request is malformed.";
+    case 404:
+      return "Nothing lives at this path. The API is under /api/v1 (GET /api/v1/openapi.json describes it).";
+    case 405:
+      return "This resource does not take that method; the Allow header lists the ones it takes.";
+    case 413:
+      return "The request body is larger than the service takes.";
+    case 414:
+      return "The request target is too long.";
+    case 415:
+      return "The request's content type or encoding is not taken.";
+    case 416:
+      return "Ranges are not served.";
+    default:
+      return "The request failed.";
+  }
+}
+
 }  // namespace
 
 Problem MakeProblem(int status, const std::string& slug, const std::string& title, const std::string& detail) {
@@ -64,6 +105,14 @@ Problem ProblemOf(const service::Outcome& outcome, const std::string& what) {
   Problem problem = MakeProblem(answer.status, answer.slug, answer.title, detail);
   if (ListsBoxes(outcome.failure)) problem.boxes = outcome.boxes;
   return problem;
+}
+
+std::string StatusReason(int status) { return ReasonOf(status); }
+
+Problem StatusProblem(int status, std::size_t maxBodyBytes) {
+  const std::string detail = status == 413 ? "The request body is larger than " + std::to_string(maxBodyBytes) + " bytes."
+                                           : StatusReason(status);
+  return MakeProblem(status, "http-" + std::to_string(status), TitleOf(status), detail);
 }
 
 std::string ProblemBody(const Problem& problem) {

@@ -2,6 +2,7 @@
 // Errors as the API answers them: application/problem+json with a type, a
 // title, the status and a detail that says how to go on; a conflict over
 // several boxes lists their ids.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ Problem MakeProblem(int status, const std::string& slug, const std::string& titl
 // the detail ("box \"Büro\"", "all boxes"). Failure::kNone is not a problem
 // and gives status 500.
 Problem ProblemOf(const service::Outcome& outcome, const std::string& what);
+
+// The answer for a status the HTTP library answers by itself (a malformed
+// request, a body over `maxBodyBytes`, ...): type "http-<status>", the
+// status's title and its reason.
+Problem StatusProblem(int status, std::size_t maxBodyBytes);
+// What a status means for the client, as the problem's detail says it.
+std::string StatusReason(int status);
 
 // The problem's JSON text.
 std::string ProblemBody(const Problem& problem);

@@ -8,7 +8,7 @@ RequestNotes& ThisThreadsRequest() {
 }
 
 void BeginRequestNotes(const std::string& peer) {
-  ThisThreadsRequest() = RequestNotes{std::chrono::steady_clock::now(), 0, peer, false};
+  ThisThreadsRequest() = RequestNotes{std::chrono::steady_clock::now(), 0, peer, false, std::nullopt};
 }
 
 }  // namespace kelvo::web

@@ -460,6 +460,29 @@ TEST_F(HttpFaceTest, AnswersHealthAndServesThePageWithoutOutsideSources) {
   }
 }
 
+TEST_F(HttpFaceTest, AStopRightAfterTheStartEndsEveryListener) {
+  HttpSettings two = Loopback();
+  two.listenAddresses = {"127.0.0.1", "127.0.0.2"};
+  for (int round = 0; round < 20; ++round) {
+    HttpFace quick(boxes, two, log, clock);
+    ASSERT_EQ(quick.Start(), "") << round;
+    const int port = quick.Port();
+    if (round % 2 == 0) {
+      httplib::Client client("127.0.0.2", port);
+      client.set_connection_timeout(5);
+      const auto health = client.Get("/healthz");
+      ASSERT_TRUE(health) << round;
+      EXPECT_EQ(health->status, 200);
+    }
+    quick.Stop();  // returns only once both server threads have ended
+    for (const char* address : {"127.0.0.1", "127.0.0.2"}) {
+      httplib::Client after(address, port);
+      after.set_connection_timeout(1);
+      EXPECT_FALSE(after.Get("/healthz")) << address << " still answers after the stop, round " << round;
+    }
+  }
+}
+
 TEST_F(HttpFaceTest, TellsWhyItCannotStart) {
   StartFace();
   HttpSettings taken = Loopback();
