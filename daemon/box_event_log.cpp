@@ -4,6 +4,17 @@
 
 namespace kelvo::daemon {
 
+service::StartResult BoxEventLog::Start() {
+  if (!listening_) boxes_.AddListener(this);
+  listening_ = true;
+  return service::Started{};
+}
+
+void BoxEventLog::Stop() {
+  if (listening_) boxes_.RemoveListener(this);
+  listening_ = false;
+}
+
 std::string DescribeBoxEvent(const service::BoxEvent& event) {
   const std::string box = service::JournalName(event.box);
   switch (event.kind) {

@@ -61,23 +61,20 @@ std::variant<std::vector<ConfigLine>, ConfigFileError> ParseConfigText(std::stri
   return lines;
 }
 
-std::optional<std::string> ReadConfigFile(const std::string& path, std::string* why) {
+std::variant<std::string, ReadError> ReadConfigFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return std::nullopt;
+    return ReadError{std::string("cannot be read (") + std::strerror(errno) + ")"};
   }
   std::string text;
   text.resize(kMaxConfigBytes + 1);
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (file.bad()) {
-    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
-    return std::nullopt;
+    return ReadError{std::string("cannot be read (") + std::strerror(errno) + ")"};
   }
   text.resize(static_cast<std::size_t>(file.gcount()));
   if (text.size() > kMaxConfigBytes) {
-    *why = "is larger than 64 KiB, which no configuration needs";
-    return std::nullopt;
+    return ReadError{"is larger than 64 KiB, which no configuration needs"};
   }
   return text;
 }

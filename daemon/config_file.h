@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "daemon/read_error.h"
+
 namespace kelvo::daemon {
 
 struct ConfigLine {
@@ -26,8 +28,7 @@ struct ConfigFileError {
 // start of a line, so that a value may hold one.
 std::variant<std::vector<ConfigLine>, ConfigFileError> ParseConfigText(std::string_view text);
 
-// The whole file at `path` (at most 64 KiB); nullopt, with the reason in
-// `why`, when it cannot be read.
-std::optional<std::string> ReadConfigFile(const std::string& path, std::string* why);
+// The whole file at `path` (at most 64 KiB), or why it cannot be read.
+std::variant<std::string, ReadError> ReadConfigFile(const std::string& path);
 
 }  // namespace kelvo::daemon

@@ -29,13 +29,13 @@ PreparedRun PrepareRun(const std::vector<std::string>& arguments, const DefaultF
     run.output = VersionText();
     return run;
   }
-  std::string why;
-  run.start = ResolveStartSettings(invocation, defaults, &why);
-  if (!run.start) {
+  auto resolved = ResolveStartSettings(invocation, defaults);
+  if (const auto* error = std::get_if<SettingsError>(&resolved)) {
     run.exitCode = kExitStartFailed;
-    run.errors = "kelvousbd: " + why + "\n";
+    run.errors = "kelvousbd: " + error->message + "\n";
     return run;
   }
+  run.start = std::move(std::get<StartSettings>(resolved));
   if (invocation.action == Invocation::Action::kForget && run.start->settings.mqtt.host.empty()) {
     run.start.reset();
     run.exitCode = kExitStartFailed;

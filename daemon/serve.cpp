@@ -5,12 +5,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "app/version.h"
 #include "daemon/box_event_log.h"
 #include "device/library_binding.h"
-#include "service/box_service.h"
 #include "mqtt/mqtt_face.h"
+#include "service/box_service.h"
+#include "service/face.h"
 #include "web/http_face.h"
 
 namespace kelvo::daemon {
@@ -47,26 +50,14 @@ service::BoxServiceOptions DeviceThreadOptions(const StartSettings& start, Servi
 
 int Serve(const StartSettings& start, ServeParts parts) {
   service::ActionLog& log = parts.log;
-  BoxEventLog eventLog(log);
   service::BoxServiceOptions deviceThread = DeviceThreadOptions(start, parts.manager, log);
   deviceThread.replyTimeouts = ReplyTimeoutOf(parts.io);
   service::BoxService boxes(parts.io, DeviceChangesOf(parts.io), DeviceIdentityOf(parts.io), parts.clock,
                             std::move(deviceThread));
-  boxes.AddListener(&eventLog);
-  if (std::string why; !boxes.Start(&why)) {
-    log.Write("cannot start the device thread: " + why);
-    return 1;
-  }
+  BoxEventLog eventLog(boxes, log);
   // The HTTP face unless it is turned off (a host that only the broker reaches).
   std::unique_ptr<web::HttpFace> http;
-  if (!start.settings.httpOff) {
-    http = std::make_unique<web::HttpFace>(boxes, start.settings.http, log, parts.clock);
-    if (const std::string why = http->Start(); !why.empty()) {
-      log.Write("cannot serve HTTP: " + why);
-      boxes.Stop();
-      return 1;
-    }
-  }
+  if (!start.settings.httpOff) http = std::make_unique<web::HttpFace>(boxes, start.settings.http, log, parts.clock);
   // The broker's face, when one is configured: after HTTP, so that a wrong
   // broker setting ends the start before anything is announced; a broker
   // that is down is no failure (the face keeps trying).
@@ -75,14 +66,18 @@ int Serve(const StartSettings& start, ServeParts parts) {
     mqtt::MqttSettings settings = start.settings.mqtt;
     settings.softwareVersion = KELVO_FILE_VERSION_TEXT;
     broker = std::make_unique<mqtt::MqttFace>(boxes, settings, log, parts.clock);
-    if (const std::string why = broker->Start(); !why.empty()) {
-      log.Write("cannot use the broker: " + why);
-      broker.reset();
-      if (http) http->Stop();
-      boxes.Stop();
-      boxes.RemoveListener(&eventLog);
-      return 1;
-    }
+  }
+  // The journal listens before the device thread's first scan, so that it
+  // tells every box found.
+  std::vector<service::Face*> faces = {&eventLog, &boxes};
+  if (http) faces.push_back(http.get());
+  if (broker) faces.push_back(broker.get());
+
+  service::FaceRun run;
+  const service::StartResult started = run.Start(faces);
+  if (const auto* failure = std::get_if<service::StartFailure>(&started)) {
+    log.Write(failure->what + ": " + failure->reason);
+    return 1;
   }
   const std::string listening =
       http ? ListeningText(start.settings.http, http->Port()) : "serving on MQTT only, without HTTP";
@@ -92,10 +87,7 @@ int Serve(const StartSettings& start, ServeParts parts) {
   const int signal = parts.waitForStop();
   log.Write(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "request"));
   parts.manager.Stopping();
-  if (broker) broker->Stop();
-  if (http) http->Stop();
-  boxes.Stop();
-  boxes.RemoveListener(&eventLog);
+  run.Stop();
   log.Write("stopped");
   return 0;
 }

@@ -20,18 +20,15 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
-// The configuration file's settings, or nullopt with the error in `why`.
-std::optional<std::vector<GivenSetting>> FileSettings(const std::string& path, std::string* why) {
-  std::string problem;
-  const std::optional<std::string> text = ReadConfigFile(path, &problem);
-  if (!text) {
-    *why = "the configuration file " + path + " " + problem;
-    return std::nullopt;
+// The configuration file's settings, or why it cannot be used.
+std::variant<std::vector<GivenSetting>, SettingsError> FileSettings(const std::string& path) {
+  const std::variant<std::string, ReadError> text = ReadConfigFile(path);
+  if (const auto* error = std::get_if<ReadError>(&text)) {
+    return SettingsError{"the configuration file " + path + " " + error->message};
   }
-  auto parsed = ParseConfigText(*text);
+  auto parsed = ParseConfigText(std::get<std::string>(text));
   if (const auto* error = std::get_if<ConfigFileError>(&parsed)) {
-    *why = path + " line " + std::to_string(error->line) + " " + error->message;
-    return std::nullopt;
+    return SettingsError{path + " line " + std::to_string(error->line) + " " + error->message};
   }
   std::vector<GivenSetting> settings;
   for (ConfigLine& line : std::get<std::vector<ConfigLine>>(parsed)) {
@@ -74,10 +71,9 @@ std::string DecideToken(StartSettings& start, const DefaultFiles& defaults) {
                       " does not exist): loopback only, every user of this machine may switch the boxes";
     return "";
   }
-  std::string why;
-  std::optional<std::string> token = ReadTokenFile(file, &why);
-  if (!token) return why;
-  settings.http.token = std::move(token);
+  std::variant<std::string, ReadError> token = ReadTokenFile(file);
+  if (const auto* error = std::get_if<ReadError>(&token)) return error->message;
+  settings.http.token = std::move(std::get<std::string>(token));
   start.tokenNote = "token from " + file;
   return "";
 }
@@ -94,19 +90,21 @@ bool IsLoopbackAddress(const std::string& address) {
   return std::equal(bytes, bytes + 12, kMappedPrefix) && bytes[12] == 127;
 }
 
-std::optional<StartSettings> ResolveStartSettings(const Invocation& invocation, const DefaultFiles& defaults,
-                                                  std::string* why) {
+std::variant<StartSettings, SettingsError> ResolveStartSettings(const Invocation& invocation,
+                                                                const DefaultFiles& defaults) {
   StartSettings start;
+  std::string why;
   const bool configGiven = invocation.configFile.has_value();
   const std::string configFile = configGiven ? *invocation.configFile : defaults.config;
   if (configGiven || FileExists(configFile)) {
-    const auto fromFile = FileSettings(configFile, why);
-    if (!fromFile) return std::nullopt;
-    if (*why = ApplySettingsSource(start.settings, *fromFile); !why->empty()) return std::nullopt;
+    const auto fromFile = FileSettings(configFile);
+    if (const auto* error = std::get_if<SettingsError>(&fromFile)) return *error;
+    const auto& lines = std::get<std::vector<GivenSetting>>(fromFile);
+    if (why = ApplySettingsSource(start.settings, lines); !why.empty()) return SettingsError{why};
   }
-  if (*why = ApplySettingsSource(start.settings, invocation.settings); !why->empty()) return std::nullopt;
-  if (*why = CheckSettingsTogether(start.settings); !why->empty()) return std::nullopt;
-  if (*why = DecideToken(start, defaults); !why->empty()) return std::nullopt;
+  if (why = ApplySettingsSource(start.settings, invocation.settings); !why.empty()) return SettingsError{why};
+  if (why = CheckSettingsTogether(start.settings); !why.empty()) return SettingsError{why};
+  if (why = DecideToken(start, defaults); !why.empty()) return SettingsError{why};
   return start;
 }
 

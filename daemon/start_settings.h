@@ -3,8 +3,8 @@
 // command line's over them, and the token decided. This is where "safe by
 // default" is decided: without a token the service listens on loopback
 // addresses only.
-#include <optional>
 #include <string>
+#include <variant>
 
 #include "daemon/daemon_settings.h"
 #include "daemon/invocation.h"
@@ -26,9 +26,14 @@ struct StartSettings {
 // 127.0.0.0/8, ::1 and IPv4-mapped 127.x.
 bool IsLoopbackAddress(const std::string& address);
 
-// The settings to start with, or nullopt with the start-up error in `why`
-// (it names the file and line or the option).
-std::optional<StartSettings> ResolveStartSettings(const Invocation& invocation, const DefaultFiles& defaults,
-                                                  std::string* why);
+// Why the settings cannot be used: the message names the file and line or
+// the option.
+struct SettingsError {
+  std::string message;
+};
+
+// The settings to start with, or why there are none.
+std::variant<StartSettings, SettingsError> ResolveStartSettings(const Invocation& invocation,
+                                                                const DefaultFiles& defaults);
 
 }  // namespace kelvo::daemon

@@ -46,40 +46,34 @@ bool IsPrintableAscii(const std::string& token) {
 
 }  // namespace
 
-std::optional<std::string> ReadTokenFile(const std::string& path, std::string* why) {
+std::variant<std::string, ReadError> ReadTokenFile(const std::string& path) {
   const std::string named = "the token file " + path;
   // The checks are made on the opened file, so that what is checked is
   // what is read.
   OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.fd() < 0) {
-    *why = named + " cannot be read (" + std::strerror(errno) + ")";
-    return std::nullopt;
+    return ReadError{named + " cannot be read (" + std::strerror(errno) + ")"};
   }
   struct stat status {};
   if (::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    *why = named + " is not a regular file; " + HowToMake(path);
-    return std::nullopt;
+    return ReadError{named + " is not a regular file; " + HowToMake(path)};
   }
   if ((status.st_mode & (S_IROTH | S_IWOTH)) != 0) {
-    *why = named + " may be read or written by every user of this machine; make it private: chmod o-rw " + path;
-    return std::nullopt;
+    return ReadError{named + " may be read or written by every user of this machine; make it private: chmod o-rw " + path};
   }
   std::string text(kMaxTokenLength + 2, '\0');
   const ssize_t count = ::read(file.fd(), text.data(), text.size());
   if (count < 0) {
-    *why = named + " cannot be read (" + std::strerror(errno) + ")";
-    return std::nullopt;
+    return ReadError{named + " cannot be read (" + std::strerror(errno) + ")"};
   }
   text.resize(static_cast<std::size_t>(count));
   const std::string token = FirstLineTrimmed(text);
   if (token.size() < kMinTokenLength) {
-    *why = named + " holds " + std::to_string(token.size()) + " characters, fewer than the 16 a token needs; " +
-           HowToMake(path);
-    return std::nullopt;
+    return ReadError{named + " holds " + std::to_string(token.size()) + " characters, fewer than the 16 a token needs; " +
+           HowToMake(path)};
   }
   if (token.size() > kMaxTokenLength || !IsPrintableAscii(token)) {
-    *why = named + " must hold one line of printable ASCII (at most 1024 characters); " + HowToMake(path);
-    return std::nullopt;
+    return ReadError{named + " must hold one line of printable ASCII (at most 1024 characters); " + HowToMake(path)};
   }
   return token;
 }

@@ -82,7 +82,13 @@ MqttFace::MqttFace(service::BoxControl& boxes, MqttSettings settings, service::A
 
 MqttFace::~MqttFace() { Stop(); }
 
-std::string MqttFace::Start() {
+service::StartResult MqttFace::Start() {
+  std::string why = Connect();
+  if (!why.empty()) return service::StartFailure{"cannot use the broker", std::move(why)};
+  return service::Started{};
+}
+
+std::string MqttFace::Connect() {
   if (settings_.host.empty()) return {};
   if (std::string why = CompleteSettings(settings_, NameOfMachine(settings_)); !why.empty()) return why;
   ClientOptions options;

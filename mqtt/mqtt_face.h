@@ -19,6 +19,7 @@
 #include "mqtt/mqtt_settings.h"
 #include "service/action_log.h"
 #include "service/box_control.h"
+#include "service/face.h"
 
 namespace kelvo::mqtt {
 
@@ -26,21 +27,21 @@ class MqttBridge;
 class MosquittoClient;
 class ClientPublisher;
 
-class MqttFace {
+class MqttFace final : public service::Face {
  public:
   MqttFace(service::BoxControl& boxes, MqttSettings settings, service::ActionLog& log, Clock& clock);
-  ~MqttFace();  // stops
+  ~MqttFace() override;  // stops
   MqttFace(const MqttFace&) = delete;
   MqttFace& operator=(const MqttFace&) = delete;
 
-  // Starts connecting (in the background) and serving. "" on success, also
-  // when the broker cannot be reached now; else the reason the settings
-  // cannot be used (a topic, the credentials file, the TLS files). Without
-  // a broker host, starts nothing and returns "".
-  std::string Start();
+  // Starts connecting (in the background) and serving; started also when
+  // the broker cannot be reached now (the face keeps trying). Fails when the
+  // settings cannot be used (a topic, the credentials file, the TLS files).
+  // Without a broker host, starts nothing.
+  service::StartResult Start() override;
   // Publishes the service's status "offline" (a clean stop sends no last
   // will), disconnects and ends the face's threads. Boxes stay as they are.
-  void Stop();
+  void Stop() override;
 
  private:
   class Listener final : public service::BoxListener {
@@ -66,6 +67,8 @@ class MqttFace {
   void Work();
   std::function<void()> NextJob(std::unique_lock<std::mutex>& lock);
   void Subscribe();
+  // Start's work: "" or why the settings cannot be used.
+  std::string Connect();
 
   service::BoxControl& boxes_;
   MqttSettings settings_;

@@ -49,16 +49,13 @@ BoxService::~BoxService() {
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
-bool BoxService::Start(std::string* why) {
+StartResult BoxService::Start() {
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0) {
-    if (why != nullptr) *why = std::string("eventfd: ") + std::strerror(errno);
-    return false;
-  }
+  if (wakeFd_ < 0) return StartFailure{"cannot start the device thread", std::string("eventfd: ") + std::strerror(errno)};
   std::future<void> listed = firstScanListed_.get_future();
   thread_ = std::thread([this] { Run(); });
   listed.wait_for(std::chrono::milliseconds(kFirstScanWaitMs));
-  return true;
+  return Started{};
 }
 
 void BoxService::Stop() {

@@ -20,6 +20,7 @@
 #include "device/simple_io.h"
 #include "service/box_control.h"
 #include "service/box_worker.h"
+#include "service/face.h"
 #include "service/timed_library.h"
 
 namespace kelvo::service {
@@ -40,7 +41,7 @@ struct BoxServiceOptions {
   ReplyTimeoutControl* replyTimeouts = nullptr;
 };
 
-class BoxService final : public BoxControl {
+class BoxService final : public BoxControl, public Face {
  public:
   // `changes` and `identity` may be null (a library without them).
   BoxService(SimpleIo& io, DeviceChangeSource* changes, DeviceIdentitySource* identity,
@@ -48,14 +49,13 @@ class BoxService final : public BoxControl {
   ~BoxService() override;
 
   // Starts the device thread and waits until its first scan is listed (at
-  // most 5 s), so that a face started next never answers
-  // from an empty list the boxes are only missing from for a moment.
-  // Returns false, with the reason, when the thread's wake-up cannot be
-  // made.
-  bool Start(std::string* why);
+  // most 5 s), so that a face started next never answers from an empty list
+  // the boxes are only missing from for a moment. Fails when the thread's
+  // wake-up cannot be made.
+  StartResult Start() override;
   // Refuses new requests, waits out resets under way (so no box stays off),
   // and ends the device thread.
-  void Stop();
+  void Stop() override;
 
   std::vector<BoxStatus> List() override;
   Outcome Find(const BoxRef& ref) override;

@@ -409,7 +409,11 @@ HttpFace::HttpFace(service::BoxControl& boxes, HttpSettings settings, service::A
 
 HttpFace::~HttpFace() = default;
 
-std::string HttpFace::Start() { return impl_->Start(); }
+service::StartResult HttpFace::Start() {
+  std::string why = impl_->Start();
+  if (!why.empty()) return service::StartFailure{"cannot serve HTTP", std::move(why)};
+  return service::Started{};
+}
 
 int HttpFace::Port() const { return impl_->Port(); }
 

@@ -8,28 +8,29 @@
 #include "base/clock.h"
 #include "service/action_log.h"
 #include "service/box_control.h"
+#include "service/face.h"
 #include "web/http_settings.h"
 
 namespace kelvo::web {
 
-class HttpFace {
+class HttpFace final : public service::Face {
  public:
   // `boxes`, `log` and `clock` must outlive the face. The clock times the
   // delays after failed authentication, the event streams' keep-alives and
   // the page's sessions.
   HttpFace(service::BoxControl& boxes, HttpSettings settings, service::ActionLog& log, Clock& clock);
-  ~HttpFace();  // stops
+  ~HttpFace() override;  // stops
   HttpFace(const HttpFace&) = delete;
   HttpFace& operator=(const HttpFace&) = delete;
 
-  // Binds every listen address and starts serving: "" on success, else the
-  // reason (naming the address or file), with nothing left listening.
-  std::string Start();
+  // Binds every listen address and starts serving; on failure the reason
+  // names the address or file, and nothing is left listening.
+  service::StartResult Start() override;
   // The bound port (settings.port, or the one the system chose for 0); 0
   // before a successful Start.
   int Port() const;
   // Ends the event streams, then the server threads; safe to call twice.
-  void Stop();
+  void Stop() override;
 
   class Impl;
 

@@ -64,15 +64,19 @@ TEST(ConfigFile, ReadsAWholeFileAndRefusesAMissingOrHugeOne) {
   kelvo::testing::TempFolder folder;
   const auto file = folder.Path() / "kelvousbd.conf";
   kelvo::testing::WriteFileBytes(file, "port = 4381\n");
-  std::string why;
-  EXPECT_EQ(ReadConfigFile(file.string(), &why), "port = 4381\n");
+  const auto read = ReadConfigFile(file.string());
+  ASSERT_TRUE(std::holds_alternative<std::string>(read));
+  EXPECT_EQ(std::get<std::string>(read), "port = 4381\n");
 
-  EXPECT_EQ(ReadConfigFile((folder.Path() / "missing").string(), &why), std::nullopt);
-  EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+  const auto missing = ReadConfigFile((folder.Path() / "missing").string());
+  ASSERT_TRUE(std::holds_alternative<ReadError>(missing));
+  EXPECT_NE(std::get<ReadError>(missing).message.find("No such file"), std::string::npos)
+      << std::get<ReadError>(missing).message;
 
   kelvo::testing::WriteFileBytes(file, std::string(64 * 1024 + 1, '#'));
-  EXPECT_EQ(ReadConfigFile(file.string(), &why), std::nullopt);
-  EXPECT_NE(why.find("64 KiB"), std::string::npos) << why;
+  const auto huge = ReadConfigFile(file.string());
+  ASSERT_TRUE(std::holds_alternative<ReadError>(huge));
+  EXPECT_NE(std::get<ReadError>(huge).message.find("64 KiB"), std::string::npos) << std::get<ReadError>(huge).message;
 }
 
 }  // namespace

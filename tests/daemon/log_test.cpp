@@ -5,9 +5,11 @@
 
 #include <sstream>
 #include <thread>
+#include <variant>
 
 #include "daemon/box_event_log.h"
 #include "daemon/descriptor_log.h"
+#include "testing/fake_box_control.h"
 
 namespace kelvo::daemon {
 namespace {
@@ -99,13 +101,37 @@ class LinesLog final : public service::ActionLog {
 
 TEST(BoxEventLine, TheListenerWritesOneLinePerEvent) {
   LinesLog lines;
-  BoxEventLog listener(lines);
+  kelvo::testing::FakeBoxControl boxes;
+  BoxEventLog listener(boxes, lines);
   service::BoxStatus box;
   box.index = 0;
   listener.OnBoxEvent({service::BoxEventKind::kRemoved, box});
   listener.OnBoxEvent({service::BoxEventKind::kDropped, box});
   EXPECT_EQ(lines.lines, (std::vector<std::string>{"box 0 (no valid alias): removed",
                                                    "box 0 (no valid alias): no longer listed"}));
+}
+
+TEST(BoxEventLine, TheJournalListensFromItsStartToItsStop) {
+  LinesLog lines;
+  kelvo::testing::FakeBoxControl boxes;
+  boxes.Add(u"Lager", "SIM-1");
+  {
+    BoxEventLog journal(boxes, lines);
+    boxes.Announce(service::BoxEventKind::kStateChanged, 0);
+    EXPECT_TRUE(lines.lines.empty()) << "not started";
+    EXPECT_TRUE(std::holds_alternative<service::Started>(journal.Start()));
+    EXPECT_TRUE(std::holds_alternative<service::Started>(journal.Start()));
+    EXPECT_EQ(boxes.Listeners(), 1u) << "a second start listens once";
+    boxes.Announce(service::BoxEventKind::kStateChanged, 0);
+    EXPECT_EQ(lines.lines, std::vector<std::string>{"box 0 id SIM-1 alias \"Lager\": now off"});
+    journal.Stop();
+    journal.Stop();
+    EXPECT_EQ(boxes.Listeners(), 0u);
+    boxes.Announce(service::BoxEventKind::kStateChanged, 0);
+    EXPECT_EQ(lines.lines.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<service::Started>(journal.Start()));
+  }
+  EXPECT_EQ(boxes.Listeners(), 0u) << "a journal that goes stops listening";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "testing/memory_log.h"
 #include "tests/mqtt/test_broker.h"
 #include "testing/process.h"
+#include "testing/start_result.h"
 #include "tests/mqtt/test_subscriber.h"
 
 namespace kelvo::mqtt {
@@ -77,7 +78,7 @@ struct FaceOnBroker {
   }
   std::string StartFace(const MqttSettings& settings) {
     face = std::make_unique<MqttFace>(boxes, settings, log, clock);
-    return face->Start();
+    return kelvo::testing::FailureOf(face->Start());
   }
   std::unique_ptr<TestSubscriber> Subscriber() {
     auto subscriber = std::make_unique<TestSubscriber>(broker.Port(), TestBroker::kUser, broker.Password());
@@ -310,7 +311,7 @@ TEST(MqttOnBroker, TlsWithTheRightCaConnectsAndAStrangeCaIsRefusedAndTriedAgain)
     otherBoxes.Set(f.boxes.List());
     MemoryLog otherLog;
     MqttFace refused(otherBoxes, wrong, otherLog, f.clock);
-    ASSERT_EQ(refused.Start(), "");
+    ASSERT_EQ(kelvo::testing::FailureOf(refused.Start()), "");
     ASSERT_TRUE(Eventually([&] { return otherLog.CountContaining("trying again") >= 2; }, 15s));
     EXPECT_GE(otherLog.CountContaining("certificate verify failed"), 1) << otherLog.Lines().front();
     EXPECT_TRUE(otherBoxes.Calls().empty());

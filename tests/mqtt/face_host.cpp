@@ -9,6 +9,7 @@
 #include "mqtt/mqtt_face.h"
 #include "os/linux/steady_clock.h"
 #include "testing/fake_box_control.h"
+#include "testing/start_result.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
   StderrLog log;
   kelvo::SteadyClock clock;
   kelvo::mqtt::MqttFace face(boxes, settings, log, clock);
-  if (const std::string why = face.Start(); !why.empty()) {
+  if (const std::string why = kelvo::testing::FailureOf(face.Start()); !why.empty()) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "service/box_service.h"
+#include "testing/start_result.h"
 #include "tests/service/service_fixture.h"
 
 namespace kelvo::service {
@@ -106,8 +107,7 @@ struct ServiceOverStopwatch {
     service.RemoveListener(&listener);
   }
   void StartAndWaitForTheFirstScan() {
-    std::string why;
-    ASSERT_TRUE(service.Start(&why)) << why;
+    ASSERT_EQ(kelvo::testing::FailureOf(service.Start()), "");
     for (int i = 0; i < 500 && service.List().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(service.List().size(), 3u) << "the first scan";
   }
@@ -203,8 +203,7 @@ TEST(BoxServiceEvents, ComeOnlyOnceTheListShowsThemFromTheFirstScanOn) {
   BoxService service{boxes, nullptr, nullptr, clock, BoxServiceOptions{}};
   ListReadingListener listener(service);
   service.AddListener(&listener);
-  std::string why;
-  ASSERT_TRUE(service.Start(&why)) << why;
+  ASSERT_EQ(kelvo::testing::FailureOf(service.Start()), "");
   for (int i = 0; i < 500 && listener.Shown().size() + listener.Missing().size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/forwarding_simple_io.h"
+#include "testing/start_result.h"
 #include "tests/service/service_fixture.h"
 
 namespace kelvo::service {
@@ -114,8 +115,7 @@ struct ServiceOverWakingBus {
     service.RemoveListener(&listener);
   }
   void StartAndWaitForTheFirstScan() {
-    std::string why;
-    ASSERT_TRUE(service.Start(&why)) << why;
+    ASSERT_EQ(kelvo::testing::FailureOf(service.Start()), "");
     for (int i = 0; i < 500 && service.List().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(service.List().size(), 3u) << "the first scan";
   }

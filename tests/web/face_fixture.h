@@ -11,6 +11,7 @@
 
 #include "testing/fake_box_control.h"
 #include "testing/memory_log.h"
+#include "testing/start_result.h"
 #include "testing/virtual_clock.h"
 #include "web/http_face.h"
 
@@ -36,7 +37,7 @@ class FaceTest : public ::testing::Test {
   }
   void StartFace(HttpSettings settings = Loopback()) {
     face = std::make_unique<HttpFace>(boxes, std::move(settings), log, clock);
-    const std::string why = face->Start();
+    const std::string why = kelvo::testing::FailureOf(face->Start());
     ASSERT_EQ(why, "");
     ASSERT_GT(face->Port(), 0);
   }

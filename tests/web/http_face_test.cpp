@@ -465,7 +465,7 @@ TEST_F(HttpFaceTest, AStopRightAfterTheStartEndsEveryListener) {
   two.listenAddresses = {"127.0.0.1", "127.0.0.2"};
   for (int round = 0; round < 20; ++round) {
     HttpFace quick(boxes, two, log, clock);
-    ASSERT_EQ(quick.Start(), "") << round;
+    ASSERT_EQ(kelvo::testing::FailureOf(quick.Start()), "") << round;
     const int port = quick.Port();
     if (round % 2 == 0) {
       httplib::Client client("127.0.0.2", port);
@@ -488,15 +488,16 @@ TEST_F(HttpFaceTest, TellsWhyItCannotStart) {
   HttpSettings taken = Loopback();
   taken.port = face->Port();
   HttpFace second(boxes, taken, log, clock);
-  const std::string why = second.Start();
+  const std::string why = kelvo::testing::FailureOf(second.Start());
   EXPECT_NE(why.find("cannot listen on 127.0.0.1 port " + std::to_string(face->Port())), std::string::npos) << why;
   EXPECT_EQ(second.Port(), 0);
 
   HttpSettings halfTls = Loopback();
   halfTls.tlsCertFile = "/nonexistent/cert.pem";
-  EXPECT_NE(HttpFace(boxes, halfTls, log, clock).Start().find("--tls-key"), std::string::npos);
+  EXPECT_NE(kelvo::testing::FailureOf(HttpFace(boxes, halfTls, log, clock).Start()).find("--tls-key"), std::string::npos);
   halfTls.tlsKeyFile = "/nonexistent/key.pem";
-  EXPECT_NE(HttpFace(boxes, halfTls, log, clock).Start().find("cannot load the TLS certificate"), std::string::npos);
+  EXPECT_NE(kelvo::testing::FailureOf(HttpFace(boxes, halfTls, log, clock).Start()).find("cannot load the TLS certificate"),
+            std::string::npos);
 }
 
 }  // namespace
