@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "fuzz/fuzz_support.h"
 #include "mqtt/box_payloads.h"
 #include "mqtt/mqtt_bridge.h"
@@ -60,6 +61,13 @@ class NoLog final : public service::ActionLog {
   void Write(std::string_view line) override { Require(!line.empty(), "a log line says something"); }
 };
 
+// Time stands still: one message is far inside any interval the bridge counts.
+class StillClock final : public kelvo::Clock {
+ public:
+  std::uint64_t NowMs() const override { return 0; }
+  void Sleep(std::uint32_t) override {}
+};
+
 service::BoxStatus Listed(std::string id, std::u16string alias, int index) {
   service::BoxStatus box;
   box.index = index;
@@ -94,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   boxes.boxes = {Listed("SIM-1", u"a", 0), Listed(topic, u"b", 1)};
   CheckingPublisher publisher;
   NoLog log;
-  mqtt::MqttBridge bridge(boxes, {std::string(kBase), "homeassistant", "1", "mqtt fuzz"}, log, publisher);
+  StillClock clock;
+  mqtt::MqttBridge bridge(boxes, {std::string(kBase), "homeassistant", "1", "mqtt fuzz"}, log, publisher, clock);
   bridge.Connected();
   bridge.Message(topic, payload, retained);
   if (retained) Require(boxes.switches + boxes.resets == 0, "a retained message never acts");
