@@ -318,7 +318,9 @@ class StartAndStop(DaemonTest):
             except socket.timeout:
                 return messages
 
-    def test_a_library_call_that_hangs_stops_the_watchdog(self):
+    def stalling_daemon(self):
+        """A folder with the service beside the library whose calls hang while
+        the returned stall file exists, and that file's path."""
         stalling = os.environ.get("KELVO_STALLING_LIBRARY", "")
         if not os.path.exists(stalling):
             self.skipTest("the stalling library is not built (KELVO_STALLING_LIBRARY)")
@@ -326,7 +328,10 @@ class StartAndStop(DaemonTest):
         os.mkdir(folder)
         shutil.copy(DAEMON, folder)
         shutil.copy(stalling, os.path.join(folder, "libSimpleIO-UM.so"))
-        stall = os.path.join(self.dir, "stall")
+        return folder, os.path.join(self.dir, "stall")
+
+    def test_a_library_call_that_hangs_stops_the_watchdog(self):
+        folder, stall = self.stalling_daemon()
         path, sock = self.notify_socket()
         env = dict(self.env, NOTIFY_SOCKET=path, WATCHDOG_USEC="400000", KELVO_STALL_FILE=stall)
         daemon = self.start(env=env, program=os.path.join(folder, "kelvousbd"))
@@ -343,14 +348,7 @@ class StartAndStop(DaemonTest):
         self.assertEqual(daemon.end(), 0)
 
     def test_it_serves_only_once_its_first_scan_is_listed(self):
-        stalling = os.environ.get("KELVO_STALLING_LIBRARY", "")
-        if not os.path.exists(stalling):
-            self.skipTest("the stalling library is not built (KELVO_STALLING_LIBRARY)")
-        folder = os.path.join(self.dir, "stalling")
-        os.mkdir(folder)
-        shutil.copy(DAEMON, folder)
-        shutil.copy(stalling, os.path.join(folder, "libSimpleIO-UM.so"))
-        stall = os.path.join(self.dir, "stall")
+        folder, stall = self.stalling_daemon()
         with open(stall, "w"):
             pass
         # The first scan takes 0.5 s; no request may find the list empty meanwhile.
